@@ -19,7 +19,7 @@ void RewriteInPlace(benchmark::State& state, const char* text) {
     CString line;
     for (auto _ : state) {
         line = original;
-        RewriteTimeOnInPlace(line, ScanRecordLine(line));
+        RewriteTimeOnInPlace(line, ScanRecordLine(line.View()));
         benchmark::DoNotOptimize(line.GetString());
     }
     state.SetBytesProcessed(state.iterations() * original.GetLength());

@@ -8,15 +8,11 @@ namespace {
 const char* WhyLeftUnchanged(RecordLineShape shape) {
     switch (shape) {
         case RecordLineShape::TimeOnMissing:
-            return "no <TIME_ON field";
+            return "no TIME_ON field";
         case RecordLineShape::TimeOffMissing:
-            return "no <TIME_OFF field";
-        case RecordLineShape::TimeOnMalformed:
-            return "the TIME_ON field is malformed or cut off by the line end";
-        case RecordLineShape::TimeOffMalformed:
-            return "the TIME_OFF field is malformed or cut off by the line end";
-        case RecordLineShape::FieldsOverlap:
-            return "one time field lies inside the other's value";
+            return "no TIME_OFF field";
+        case RecordLineShape::TimeOffEmpty:
+            return "TIME_OFF is empty";
         default:
             return "";
     }
@@ -64,7 +60,7 @@ void ConsoleHost::OnRecordLine(std::int64_t lineNumber, const CString& line,
     PrintValue(line, scan.timeOn);
     std::fputs(" -> ", stdout);
     PrintValue(line, scan.timeOff);
-    if (EndsBeforeItStarts(line, scan)) {
+    if (EndsBeforeItStarts(line.View(), scan)) {
         ++m_recordsEndingBeforeStart;
         std::fputs("  (TIME_OFF is earlier: crossed midnight UTC? QSO_DATE stays as it is)",
                    stdout);

@@ -85,7 +85,7 @@ RunReport RunConversion(LogSource& source, LogSink& sink, ConversionHost& host) 
             }
             break;
         }
-        RecordScan scan = ScanRecordLine(line);
+        RecordScan scan = ScanRecordLine(line.View());
         if (scan.IsRecord()) {
             host.OnRecordLine(tally.lines + 1, line, scan);
             Tally(tally, scan);

@@ -1,44 +1,146 @@
-// conversion/TimeOnRewrite.cpp: reading the two time fields and moving TIME_OFF's value over.
+// conversion/TimeOnRewrite.cpp: walking a record's fields to its two times, and moving TIME_OFF's
+// value over.
 #include "conversion/TimeOnRewrite.h"
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
+#include <cstring>
 #include <string_view>
 
 namespace {
 
 constexpr std::string_view kRecordMarker = "<STATION_CALLSIGN";
 constexpr std::string_view kTimeOnTag = "<TIME_ON";
-constexpr std::string_view kTimeOffTag = "<TIME_OFF";
-constexpr int kMaxLengthDigits = 9;  // keeps every declared length within an int
+constexpr std::ptrdiff_t kMaxLengthDigits = 9;  // keeps every declared length within an int
 constexpr std::size_t kMaxSpecifierSize = 24;
 
-struct TagPositions {
-    int timeOn = -1;
-    int timeOff = -1;
-};
+bool IsAsciiDigit(char ch) {
+    return ch >= '0' && ch <= '9';
+}
 
-// The first "<TIME_ON" and the first "<TIME_OFF" at or after `from`, as two searches would find
-// them, in one pass over the line's '<' characters: this runs for every record line.
-TagPositions FindTimeTags(std::string_view line, std::size_t from) {
-    TagPositions found;
-    for (std::size_t at = line.find('<', from); at != std::string_view::npos;
-         at = line.find('<', at + 1)) {
-        std::string_view rest = line.substr(at);
-        // Most tags fail on their first letter; only a few reach the full comparisons.
-        if (rest.size() < 2 || rest[1] != 'T') {
+bool IsAsciiLetter(char ch) {
+    return (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z');
+}
+
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+constexpr std::uint64_t kEveryByte = 0x0101010101010101u;
+constexpr std::uint64_t kEveryHighBit = 0x8080808080808080u;
+
+// The high bit of each zero byte of `word`; exact for the lowest such byte, the one used.
+std::uint64_t ZeroBytes(std::uint64_t word) {
+    return (word - kEveryByte) & ~word & kEveryHighBit;
+}
+#endif
+
+// The first ':', '<' or '>' from `from` on, or `end`: where a field's name stops. Every field up
+// to the two times is read, so this takes eight bytes a step where it can: the three bytes are
+// 0x3A, 0x3C and 0x3E, so setting bits 1 and 2 of every byte turns them, and only them and the
+// digit '8' (0x38), into 0x3E, and one test finds all four.
+const char* NameStop(const char* from, const char* end) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    while (end - from >= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, from, sizeof word);
+        std::uint64_t candidates = ZeroBytes((word | (kEveryByte * 0x06)) ^ (kEveryByte * 0x3E));
+        if (candidates == 0) {
+            from += 8;
             continue;
         }
-        if (found.timeOn < 0 && rest.substr(0, kTimeOnTag.size()) == kTimeOnTag) {
-            found.timeOn = static_cast<int>(at);
-        } else if (found.timeOff < 0 && rest.substr(0, kTimeOffTag.size()) == kTimeOffTag) {
-            found.timeOff = static_cast<int>(at);
+        const char* hit = from + __builtin_ctzll(candidates) / 8;
+        if (*hit != '8') {
+            return hit;
         }
-        if (found.timeOn >= 0 && found.timeOff >= 0) {
-            break;
+        from = hit + 1;
+    }
+#endif
+    while (from != end && *from != ':' && *from != '<' && *from != '>') {
+        ++from;
+    }
+    return from;
+}
+
+// The next '<' from `from` on, or `end`. Exports put at most a blank between a value and the
+// next field, so two bytes are looked at before a search.
+const char* NextOpeningBracket(const char* from, const char* end) {
+    if (end - from >= 2) {
+        if (from[0] == '<') {
+            return from;
+        }
+        if (from[1] == '<') {
+            return from + 1;
         }
     }
-    return found;
+    const void* found = std::memchr(from, '<', static_cast<std::size_t>(end - from));
+    return found != nullptr ? static_cast<const char*>(found) : end;
+}
+
+// One field as its data specifier declares it: "<" name ":" length [":" type] ">".
+struct Specifier {
+    std::string_view name;
+    const char* value = nullptr;
+    std::size_t valueLength = 0;
+};
+
+// Reads "length [':' type] '>'" from `at`, just after the name's ':'; nullptr when the bytes
+// there are not that. Most exports declare one digit, which is read without a loop.
+const char* ReadLength(const char* at, const char* end, std::size_t& length) {
+    if (end - at >= 2 && IsAsciiDigit(at[0]) && at[1] == '>') {
+        length = static_cast<std::size_t>(at[0] - '0');
+        return at + 2;
+    }
+    const char* digits = at;
+    length = 0;
+    for (; at != end && IsAsciiDigit(*at) && at - digits < kMaxLengthDigits; ++at) {
+        length = length * 10 + static_cast<std::size_t>(*at - '0');
+    }
+    if (at == digits) {
+        return nullptr;
+    }
+    if (at != end && *at == ':') {
+        if (end - at < 2 || !IsAsciiLetter(at[1])) {
+            return nullptr;
+        }
+        at += 2;
+    }
+    return at != end && *at == '>' ? at + 1 : nullptr;
+}
+
+// Reads the data specifier that begins at `open` (a '<'); false when the bytes there are not
+// one, as with "<EOR>" or a '<' in text between fields. The first `knownNameBytes` bytes of the
+// name are known to hold no ':', '<' or '>'.
+bool ReadSpecifier(const char* open, const char* end, std::size_t knownNameBytes,
+                   Specifier& specifier) {
+    const char* name = open + 1;
+    const char* colon = NameStop(name + knownNameBytes, end);
+    if (colon == name || colon == end || *colon != ':') {
+        return false;
+    }
+    specifier.name = std::string_view(name, static_cast<std::size_t>(colon - name));
+    specifier.value = ReadLength(colon + 1, end, specifier.valueLength);
+    return specifier.value != nullptr;
+}
+
+// The same as comparing with a string_view, with the length known here so the compiler
+// compares the bytes without a call: this runs for every field up to the times.
+template <std::size_t Size>
+bool NameIs(std::string_view name, const char (&wanted)[Size]) {
+    return name.size() == Size - 1 && std::memcmp(name.data(), wanted, Size - 1) == 0;
+}
+
+TimeField FieldAt(const char* lineStart, const char* open, const Specifier& specifier) {
+    return {static_cast<int>(open - lineStart), static_cast<int>(specifier.value - lineStart),
+            static_cast<int>(specifier.valueLength)};
+}
+
+RecordLineShape ShapeOf(bool foundTimeOn, bool foundTimeOff, const TimeField& timeOff) {
+    if (!foundTimeOn) {
+        return RecordLineShape::TimeOnMissing;
+    }
+    if (!foundTimeOff) {
+        return RecordLineShape::TimeOffMissing;
+    }
+    return timeOff.valueLength == 0 ? RecordLineShape::TimeOffEmpty : RecordLineShape::Rewritable;
 }
 
 int DecimalDigits(int number) {
@@ -65,55 +167,9 @@ std::string_view TimeOnSpecifier(int valueLength, char (&buffer)[kMaxSpecifierSi
     return std::string_view(buffer, static_cast<std::size_t>(end - buffer));
 }
 
-bool IsAsciiDigit(char ch) {
-    return ch >= '0' && ch <= '9';
-}
-
-bool IsAsciiLetter(char ch) {
-    return (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z');
-}
-
-// Reads ":" digits [":" letter] ">" and the value after the tag at `tagStart`; false when the
-// specifier has another form or the line ends before the declared value does.
-bool ReadField(std::string_view line, int tagStart, std::size_t tagLength, TimeField& field) {
-    std::size_t at = static_cast<std::size_t>(tagStart) + tagLength;
-    if (at >= line.size() || line[at] != ':') {
-        return false;
-    }
-    ++at;
-    long long length = 0;
-    int digits = 0;
-    while (at < line.size() && IsAsciiDigit(line[at]) && digits < kMaxLengthDigits) {
-        length = length * 10 + (line[at] - '0');
-        ++digits;
-        ++at;
-    }
-    if (digits == 0) {
-        return false;
-    }
-    if (at + 1 < line.size() && line[at] == ':' && IsAsciiLetter(line[at + 1])) {
-        at += 2;
-    }
-    if (at >= line.size() || line[at] != '>') {
-        return false;
-    }
-    ++at;
-    if (static_cast<long long>(line.size() - at) < length) {
-        return false;
-    }
-    field.start = tagStart;
-    field.valueStart = static_cast<int>(at);
-    field.valueLength = static_cast<int>(length);
-    return true;
-}
-
-bool Overlap(const TimeField& a, const TimeField& b) {
-    return a.start < b.End() && b.start < a.End();
-}
-
-std::string_view ValueOf(const CString& line, const TimeField& field) {
-    return line.View().substr(static_cast<std::size_t>(field.valueStart),
-                              static_cast<std::size_t>(field.valueLength));
+std::string_view ValueOf(std::string_view line, const TimeField& field) {
+    return line.substr(static_cast<std::size_t>(field.valueStart),
+                       static_cast<std::size_t>(field.valueLength));
 }
 
 // HHMM or HHMMSS as seconds since midnight; -1 for anything else.
@@ -134,27 +190,39 @@ long SecondsOfDay(std::string_view value) {
 
 }  // namespace
 
-RecordScan ScanRecordLine(const CString& line) {
+RecordScan ScanRecordLine(std::string_view line) {
     RecordScan scan;
-    std::string_view text = line.View();
-    if (text.substr(0, kRecordMarker.size()) != kRecordMarker) {
+    if (line.substr(0, kRecordMarker.size()) != kRecordMarker) {
         return scan;
     }
-    // The marker itself holds neither tag, so the search starts after it.
-    TagPositions tags = FindTimeTags(text, kRecordMarker.size());
-    if (tags.timeOn < 0) {
-        scan.shape = RecordLineShape::TimeOnMissing;
-    } else if (tags.timeOff < 0) {
-        scan.shape = RecordLineShape::TimeOffMissing;
-    } else if (!ReadField(text, tags.timeOff, kTimeOffTag.size(), scan.timeOff)) {
-        scan.shape = RecordLineShape::TimeOffMalformed;
-    } else if (!ReadField(text, tags.timeOn, kTimeOnTag.size(), scan.timeOn)) {
-        scan.shape = RecordLineShape::TimeOnMalformed;
-    } else if (Overlap(scan.timeOn, scan.timeOff)) {
-        scan.shape = RecordLineShape::FieldsOverlap;
-    } else {
-        scan.shape = RecordLineShape::Rewritable;
+    const char* const begin = line.data();
+    const char* const end = begin + line.size();
+    bool foundTimeOn = false;
+    bool foundTimeOff = false;
+    // The marker's own name bytes need no second look.
+    std::size_t knownNameBytes = kRecordMarker.size() - 1;
+    for (const char* open = begin; open != end; knownNameBytes = 0) {
+        Specifier specifier;
+        if (!ReadSpecifier(open, end, knownNameBytes, specifier)) {
+            open = NextOpeningBracket(open + 1, end);
+            continue;
+        }
+        if (static_cast<std::size_t>(end - specifier.value) < specifier.valueLength) {
+            break;  // the value runs past the line's end: no field from here on can be trusted
+        }
+        if (!foundTimeOn && NameIs(specifier.name, "TIME_ON")) {
+            scan.timeOn = FieldAt(begin, open, specifier);
+            foundTimeOn = true;
+        } else if (!foundTimeOff && NameIs(specifier.name, "TIME_OFF")) {
+            scan.timeOff = FieldAt(begin, open, specifier);
+            foundTimeOff = true;
+        }
+        if (foundTimeOn && foundTimeOff) {
+            break;
+        }
+        open = NextOpeningBracket(specifier.value + specifier.valueLength, end);
     }
+    scan.shape = ShapeOf(foundTimeOn, foundTimeOff, scan.timeOff);
     return scan;
 }
 
@@ -163,7 +231,7 @@ bool RewriteTimeOnInPlace(CString& line, const RecordScan& scan) {
         return false;
     }
     const TimeField& timeOn = scan.timeOn;
-    std::string_view value = ValueOf(line, scan.timeOff);
+    std::string_view value = ValueOf(line.View(), scan.timeOff);
     if (!HasSpecifierFor(timeOn, scan.timeOff.valueLength)) {
         char buffer[kMaxSpecifierSize];
         // Built before the line changes: `value` points into the line.
@@ -173,7 +241,7 @@ bool RewriteTimeOnInPlace(CString& line, const RecordScan& scan) {
         return true;
     }
     // The usual record: same specifier, so only the value's bytes can differ.
-    if (ValueOf(line, timeOn) == value) {
+    if (ValueOf(line.View(), timeOn) == value) {
         return false;
     }
     std::string& bytes = line.Buffer();
@@ -183,11 +251,11 @@ bool RewriteTimeOnInPlace(CString& line, const RecordScan& scan) {
 
 CString RewriteTimeOn(const CString& line) {
     CString result = line;
-    RewriteTimeOnInPlace(result, ScanRecordLine(line));
+    RewriteTimeOnInPlace(result, ScanRecordLine(line.View()));
     return result;
 }
 
-bool EndsBeforeItStarts(const CString& line, const RecordScan& scan) {
+bool EndsBeforeItStarts(std::string_view line, const RecordScan& scan) {
     if (!scan.IsRewritable()) {
         return false;
     }

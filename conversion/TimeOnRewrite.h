@@ -2,9 +2,11 @@
 // TIME_OFF value.
 #pragma once
 
+#include <string_view>
+
 #include "platform/CString.h"
 
-// Where a record line keeps one time field: "<TIME_xx:" length [":" type] ">" value.
+// Where a record line keeps one field: "<NAME:" length [":" type] ">" value.
 struct TimeField {
     int start = 0;       // position of '<'
     int valueStart = 0;  // first byte after '>'
@@ -13,13 +15,11 @@ struct TimeField {
 };
 
 enum class RecordLineShape {
-    NotARecord,  // does not begin with "<STATION_CALLSIGN": written as it is
-    Rewritable,  // both fields well-formed and apart
-    TimeOnMissing,
-    TimeOffMissing,
-    TimeOnMalformed,  // bad specifier, or fewer bytes than declared before the line ends
-    TimeOffMalformed,
-    FieldsOverlap,  // one field's value holds the other
+    NotARecord,      // does not begin with "<STATION_CALLSIGN": written as it is
+    Rewritable,      // both time fields found, TIME_OFF has a value
+    TimeOnMissing,   // no field named TIME_ON
+    TimeOffMissing,  // no field named TIME_OFF
+    TimeOffEmpty,    // TIME_OFF declares length 0: nothing to give TIME_ON
 };
 
 struct RecordScan {
@@ -31,12 +31,14 @@ struct RecordScan {
     bool IsRewritable() const { return shape == RecordLineShape::Rewritable; }
 };
 
-// Finds the first "<TIME_ON" and the first "<TIME_OFF" of a record line and reads their
-// declared lengths, so nothing is cut at a guessed width.
-RecordScan ScanRecordLine(const CString& line);
+// Walks a record line field by field, by the declared lengths, to the first TIME_ON and the
+// first TIME_OFF field. A value is skipped, never searched, so tag text inside a comment or a
+// note is not taken for a field.
+RecordScan ScanRecordLine(std::string_view line);
 
-// The line to write for `line`: on a record line with both fields well-formed, the TIME_ON field
-// becomes "<TIME_ON:n>" + the n bytes of the TIME_OFF value; any other line comes back unchanged.
+// The line to write for `line`: on a record line with both time fields and a TIME_OFF value, the
+// TIME_ON field becomes "<TIME_ON:n>" + the n bytes of the TIME_OFF value; any other line comes
+// back unchanged.
 CString RewriteTimeOn(const CString& line);
 
 // The same in place, for the conversion loop: true when the line's bytes changed.
@@ -44,4 +46,4 @@ bool RewriteTimeOnInPlace(CString& line, const RecordScan& scan);
 
 // True when both values are HHMM or HHMMSS times and TIME_OFF is the earlier one: the contact
 // crossed midnight UTC, and the record's date, which the rule leaves alone, needs a look.
-bool EndsBeforeItStarts(const CString& line, const RecordScan& scan);
+bool EndsBeforeItStarts(std::string_view line, const RecordScan& scan);

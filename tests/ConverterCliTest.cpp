@@ -84,7 +84,7 @@ TEST(Converter, CheckListsWhatWouldChangeAndWritesNothing) {
               "line 2: TIME_ON 120000 -> 121500\n"
               "line 3: TIME_ON 235900 -> 000100  (TIME_OFF is earlier: crossed midnight UTC? "
               "QSO_DATE stays as it is)\n"
-              "line 4: left unchanged: no <TIME_OFF field\n");
+              "line 4: left unchanged: no TIME_OFF field\n");
     EXPECT_EQ(result.err, kSummary +
                               "; 2 lines would change, 1 records have a TIME_OFF earlier than "
                               "their TIME_ON; nothing written\n");

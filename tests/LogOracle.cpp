@@ -2,40 +2,17 @@
 // expressions where the product parses by hand.
 #include "tests/LogOracle.h"
 
+#include <algorithm>
 #include <regex>
 
 namespace oracle {
 
 namespace {
 
-struct Field {
-    bool found = false;
-    size_t start = 0;
-    size_t end = 0;  // one past the value
-    std::string value;
-};
-
-// "<TAG" ":" 1-9 digits [":" letter] ">" and as many bytes as declared, at the first "<TAG".
-Field FirstField(const std::string& line, const std::string& tag) {
-    static const std::regex specifier(":([0-9]{1,9})(:[A-Za-z])?>");
-    Field field;
-    size_t at = line.find(tag);
-    if (at == std::string::npos) {
-        return field;
-    }
-    std::smatch match;
-    auto from = line.begin() + static_cast<std::ptrdiff_t>(at + tag.size());
-    if (!std::regex_search(from, line.end(), match, specifier,
-                           std::regex_constants::match_continuous)) {
-        return field;
-    }
-    size_t length = std::stoul(match[1].str());
-    size_t valueStart = at + tag.size() + static_cast<size_t>(match.length(0));
-    if (line.size() - valueStart < length) {
-        return field;
-    }
-    field = {true, at, valueStart + length, line.substr(valueStart, length)};
-    return field;
+const Field* Named(const std::vector<Field>& fields, const std::string& name) {
+    auto found = std::find_if(fields.begin(), fields.end(),
+                              [&](const Field& field) { return field.name == name; });
+    return found == fields.end() ? nullptr : &*found;
 }
 
 }  // namespace
@@ -54,17 +31,49 @@ std::vector<std::string> SplitLines(std::string_view bytes) {
     return lines;
 }
 
+std::vector<Field> Fields(std::string_view view, bool* cutOff) {
+    static const std::regex specifier("<([^:<>]+):([0-9]{1,9})(:[A-Za-z])?>");
+    std::string line(view);
+    std::vector<Field> fields;
+    if (cutOff != nullptr) {
+        *cutOff = false;
+    }
+    size_t at = line.find('<');
+    while (at != std::string::npos) {
+        std::smatch match;
+        auto from = line.cbegin() + static_cast<std::ptrdiff_t>(at);
+        if (!std::regex_search(from, line.cend(), match, specifier,
+                               std::regex_constants::match_continuous)) {
+            at = line.find('<', at + 1);
+            continue;
+        }
+        size_t valueStart = at + static_cast<size_t>(match.length(0));
+        size_t length = std::stoul(match[2].str());
+        if (line.size() - valueStart < length) {
+            if (cutOff != nullptr) {
+                *cutOff = true;
+            }
+            break;
+        }
+        fields.push_back(
+            {match[1].str(), at, line.substr(valueStart, length), valueStart + length});
+        at = line.find('<', valueStart + length);
+    }
+    return fields;
+}
+
 std::string RewriteLine(const std::string& line) {
     if (line.rfind("<STATION_CALLSIGN", 0) != 0) {
         return line;
     }
-    Field on = FirstField(line, "<TIME_ON");
-    Field off = FirstField(line, "<TIME_OFF");
-    if (!on.found || !off.found || (on.start < off.end && off.start < on.end)) {
+    std::vector<Field> fields = Fields(line);
+    const Field* on = Named(fields, "TIME_ON");
+    const Field* off = Named(fields, "TIME_OFF");
+    if (on == nullptr || off == nullptr || off->value.empty()) {
         return line;
     }
-    return line.substr(0, on.start) + "<TIME_ON:" + std::to_string(off.value.size()) + ">" +
-           off.value + line.substr(on.end);
+    return line.substr(0, on->start) + "<TIME_ON:" + std::to_string(off->value.size()) + ">" +
+           off->value + line.substr(on->end);
 }
 
 std::string ConvertedFile(std::string_view bytes) {
@@ -76,19 +85,9 @@ std::string ConvertedFile(std::string_view bytes) {
 }
 
 bool DeclaredLengthsHold(std::string_view line) {
-    static const std::regex specifier("<[^<>:]+:([0-9]{1,18})(:[A-Za-z])?>");
-    std::string text(line);
-    auto at = text.cbegin();
-    std::smatch match;
-    while (std::regex_search(at, text.cend(), match, specifier)) {
-        auto valueStart = match[0].second;
-        auto length = std::stoull(match[1].str());
-        if (static_cast<unsigned long long>(text.cend() - valueStart) < length) {
-            return false;
-        }
-        at = valueStart + static_cast<std::ptrdiff_t>(length);
-    }
-    return true;
+    bool cutOff = false;
+    Fields(line, &cutOff);
+    return !cutOff;
 }
 
 }  // namespace oracle

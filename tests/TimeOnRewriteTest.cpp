@@ -67,8 +67,6 @@ const RuleCase kRuleCases[] = {
      kStation + "<TIME_ON:6>121500 <TIME_OFF:06>121500", Shape::Rewritable},
     {"empty TIME_ON value", kStation + "<TIME_ON:0> <TIME_OFF:6>121500",
      kStation + "<TIME_ON:6>121500 <TIME_OFF:6>121500", Shape::Rewritable},
-    {"empty TIME_OFF value", kStation + "<TIME_ON:6>120000 <TIME_OFF:0> <EOR>",
-     kStation + "<TIME_ON:0> <TIME_OFF:0> <EOR>", Shape::Rewritable},
     {"TIME_OFF value ends the line", kStation + "<TIME_ON:6>120000 <TIME_OFF:6>121500",
      kStation + "<TIME_ON:6>121500 <TIME_OFF:6>121500", Shape::Rewritable},
     {"bytes outside ASCII carried",
@@ -80,34 +78,82 @@ const RuleCase kRuleCases[] = {
     {"value bytes taken as they are", kStation + "<TIME_ON:6>120000 <TIME_OFF:6>12:15Z",
      kStation + "<TIME_ON:6>12:15Z <TIME_OFF:6>12:15Z", Shape::Rewritable},
 
-    // Record lines the rule must leave alone: cutting fixed widths here would corrupt them.
+    {"type indicators on other fields",
+     "<STATION_CALLSIGN:5:S>OH1AA <QSO_DATE:8:D>20240101 <TIME_ON:6>120000 <TIME_OFF:6>121500",
+     "<STATION_CALLSIGN:5:S>OH1AA <QSO_DATE:8:D>20240101 <TIME_ON:6>121500 <TIME_OFF:6>121500",
+     Shape::Rewritable},
+
+    // Values are skipped by their declared lengths, never searched for tags.
+    {"TIME_OFF typed in a note",
+     "<STATION_CALLSIGN:5>G8TJZ<NOTES:25>typed <TIME_OFF:6>999999 <CALL:5>DJ7ZZ"
+     "<TIME_ON:6>120000<TIME_OFF:6>121500<EOR>",
+     "<STATION_CALLSIGN:5>G8TJZ<NOTES:25>typed <TIME_OFF:6>999999 <CALL:5>DJ7ZZ"
+     "<TIME_ON:6>121500<TIME_OFF:6>121500<EOR>",
+     Shape::Rewritable},
+    {"TIME_ON quoted in a comment",
+     "<STATION_CALLSIGN:5>G8TJZ<COMMENT:24>log said <TIME_ON:4>1200<CALL:5>DJ7ZZ"
+     "<TIME_ON:6>120000<TIME_OFF:6>121500<EOR>",
+     "<STATION_CALLSIGN:5>G8TJZ<COMMENT:24>log said <TIME_ON:4>1200<CALL:5>DJ7ZZ"
+     "<TIME_ON:6>121500<TIME_OFF:6>121500<EOR>",
+     Shape::Rewritable},
+    {"a field whose name begins like TIME_OFF",
+     "<STATION_CALLSIGN:5>G8TJZ<TIME_OFFSET:6>999999<TIME_ON:6>101010<TIME_OFF:6>102030",
+     "<STATION_CALLSIGN:5>G8TJZ<TIME_OFFSET:6>999999<TIME_ON:6>102030<TIME_OFF:6>102030",
+     Shape::Rewritable},
+    {"a value holding < and >",
+     kStation + "<NAME:12><Ivan> <x:1> <TIME_ON:6>120000 <TIME_OFF:6>121500",
+     kStation + "<NAME:12><Ivan> <x:1> <TIME_ON:6>121500 <TIME_OFF:6>121500", Shape::Rewritable},
+    {"a stray < between fields", kStation + "< <<TIME_ON:6>120000 a<b <TIME_OFF:6>121500 <EOR>",
+     kStation + "< <<TIME_ON:6>121500 a<b <TIME_OFF:6>121500 <EOR>", Shape::Rewritable},
+    {"a ten-digit length is text, the real TIME_OFF follows",
+     kStation + "<TIME_ON:6>120000 <TIME_OFF:0000000006>999999 <TIME_OFF:6>121500",
+     kStation + "<TIME_ON:6>121500 <TIME_OFF:0000000006>999999 <TIME_OFF:6>121500",
+     Shape::Rewritable},
+
+    // Record lines the rule must leave alone: guessing here would corrupt them.
     {"marker only", "<STATION_CALLSIGN", "<STATION_CALLSIGN", Shape::TimeOnMissing},
     {"no TIME_ON", kStation + "<TIME_OFF:6>121500 <EOR>", kStation + "<TIME_OFF:6>121500 <EOR>",
      Shape::TimeOnMissing},
     {"no TIME_OFF", kStation + "<TIME_ON:4>2024 <EOR>", kStation + "<TIME_ON:4>2024 <EOR>",
      Shape::TimeOffMissing},
-    {"TIME_OFF value cut by the line end", kStation + "<TIME_ON:6>120000 <TIME_OFF:6>12",
-     kStation + "<TIME_ON:6>120000 <TIME_OFF:6>12", Shape::TimeOffMalformed},
-    {"TIME_OFF tag ends the line", kStation + "<TIME_ON:6>120000 <TIME_OFF",
-     kStation + "<TIME_ON:6>120000 <TIME_OFF", Shape::TimeOffMalformed},
-    {"TIME_OFF without a length", kStation + "<TIME_ON:6>120000 <TIME_OFF:>121500",
-     kStation + "<TIME_ON:6>120000 <TIME_OFF:>121500", Shape::TimeOffMalformed},
-    {"TIME_OFF length not a number", kStation + "<TIME_ON:6>120000 <TIME_OFF:x>121500",
-     kStation + "<TIME_ON:6>120000 <TIME_OFF:x>121500", Shape::TimeOffMalformed},
-    {"TIME_OFF length of ten digits", kStation + "<TIME_ON:6>120000 <TIME_OFF:0000000006>121500",
-     kStation + "<TIME_ON:6>120000 <TIME_OFF:0000000006>121500", Shape::TimeOffMalformed},
-    {"TIME_OFF type of two letters", kStation + "<TIME_ON:6>120000 <TIME_OFF:6:TT>121500",
-     kStation + "<TIME_ON:6>120000 <TIME_OFF:6:TT>121500", Shape::TimeOffMalformed},
-    {"tag that only begins like TIME_OFF", kStation + "<TIME_ON:6>120000 <TIME_OFFSET:6>121500",
-     kStation + "<TIME_ON:6>120000 <TIME_OFFSET:6>121500", Shape::TimeOffMalformed},
-    {"TIME_ON specifier cut by the line end", kStation + "<TIME_OFF:6>121500 <TIME_ON:6",
-     kStation + "<TIME_OFF:6>121500 <TIME_ON:6", Shape::TimeOnMalformed},
-    {"TIME_ON value cut by the line end", kStation + "<TIME_OFF:6>121500 <TIME_ON:6>1200",
-     kStation + "<TIME_OFF:6>121500 <TIME_ON:6>1200", Shape::TimeOnMalformed},
-    {"TIME_ON length absurdly large", kStation + "<TIME_ON:999999999>1 <TIME_OFF:6>121500",
-     kStation + "<TIME_ON:999999999>1 <TIME_OFF:6>121500", Shape::TimeOnMalformed},
+    {"empty TIME_OFF value (once gave TIME_ON:0)",
+     kStation + "<TIME_ON:6>120000 <TIME_OFF:0> <EOR>",
+     kStation + "<TIME_ON:6>120000 <TIME_OFF:0> <EOR>", Shape::TimeOffEmpty},
+    {"only the first TIME_OFF counts, even when empty",
+     "<STATION_CALLSIGN:5>G8TJZ<TIME_ON:6>120000<TIME_OFF:0><CALL:4>W1AW<TIME_OFF:6>121500",
+     "<STATION_CALLSIGN:5>G8TJZ<TIME_ON:6>120000<TIME_OFF:0><CALL:4>W1AW<TIME_OFF:6>121500",
+     Shape::TimeOffEmpty},
+    {"a value running past the line's end hides what follows",
+     "<STATION_CALLSIGN:5>G8TJZ<COMMENT:200>cut <TIME_ON:6>120000<TIME_OFF:6>121500",
+     "<STATION_CALLSIGN:5>G8TJZ<COMMENT:200>cut <TIME_ON:6>120000<TIME_OFF:6>121500",
+     Shape::TimeOnMissing},
     {"TIME_OFF inside the TIME_ON value", kStation + "<TIME_ON:14><TIME_OFF:2>12 <EOR>",
-     kStation + "<TIME_ON:14><TIME_OFF:2>12 <EOR>", Shape::FieldsOverlap},
+     kStation + "<TIME_ON:14><TIME_OFF:2>12 <EOR>", Shape::TimeOffMissing},
+    {"TIME_OFF value cut by the line end", kStation + "<TIME_ON:6>120000 <TIME_OFF:6>12",
+     kStation + "<TIME_ON:6>120000 <TIME_OFF:6>12", Shape::TimeOffMissing},
+    {"TIME_ON value cut by the line end", kStation + "<TIME_OFF:6>121500 <TIME_ON:6>1200",
+     kStation + "<TIME_OFF:6>121500 <TIME_ON:6>1200", Shape::TimeOnMissing},
+    {"TIME_ON length absurdly large", kStation + "<TIME_ON:999999999>1 <TIME_OFF:6>121500",
+     kStation + "<TIME_ON:999999999>1 <TIME_OFF:6>121500", Shape::TimeOnMissing},
+
+    // Not data specifiers, so text, and the field they seem to start is missing (these were
+    // "malformed" before; the line is still written unchanged).
+    {"TIME_OFF tag ends the line", kStation + "<TIME_ON:6>120000 <TIME_OFF",
+     kStation + "<TIME_ON:6>120000 <TIME_OFF", Shape::TimeOffMissing},
+    {"TIME_OFF without a length", kStation + "<TIME_ON:6>120000 <TIME_OFF:>121500",
+     kStation + "<TIME_ON:6>120000 <TIME_OFF:>121500", Shape::TimeOffMissing},
+    {"TIME_OFF length not a number", kStation + "<TIME_ON:6>120000 <TIME_OFF:x>121500",
+     kStation + "<TIME_ON:6>120000 <TIME_OFF:x>121500", Shape::TimeOffMissing},
+    {"TIME_OFF length of ten digits", kStation + "<TIME_ON:6>120000 <TIME_OFF:0000000006>121500",
+     kStation + "<TIME_ON:6>120000 <TIME_OFF:0000000006>121500", Shape::TimeOffMissing},
+    {"TIME_OFF type of two letters", kStation + "<TIME_ON:6>120000 <TIME_OFF:6:TT>121500",
+     kStation + "<TIME_ON:6>120000 <TIME_OFF:6:TT>121500", Shape::TimeOffMissing},
+    {"only a field named TIME_OFFSET", kStation + "<TIME_ON:6>120000 <TIME_OFFSET:6>121500",
+     kStation + "<TIME_ON:6>120000 <TIME_OFFSET:6>121500", Shape::TimeOffMissing},
+    {"TIME_ON specifier cut by the line end", kStation + "<TIME_OFF:6>121500 <TIME_ON:6",
+     kStation + "<TIME_OFF:6>121500 <TIME_ON:6", Shape::TimeOnMissing},
+    {"lower-case time tags", kStation + "<time_on:6>120000 <time_off:6>121500",
+     kStation + "<time_on:6>120000 <time_off:6>121500", Shape::TimeOnMissing},
 };
 
 class RewriteRule : public testing::TestWithParam<RuleCase> {};
@@ -116,8 +162,7 @@ TEST_P(RewriteRule, GivesTheExpectedLine) {
     const RuleCase& row = GetParam();
     CString line(row.line);
     EXPECT_EQ(RewriteTimeOn(line).View(), row.expected);
-    EXPECT_EQ(ScanRecordLine(line).shape, row.shape);
-    EXPECT_EQ(line.View(), row.line) << "the input must not change";
+    EXPECT_EQ(ScanRecordLine(line.View()).shape, row.shape);
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, RewriteRule, testing::ValuesIn(kRuleCases), RowName());
@@ -139,7 +184,7 @@ TEST(RewriteRule, TellsWhenTheContactCrossedMidnight) {
     };
     for (const MidnightCase& row : cases) {
         CString line(kStation + row.on + " " + row.off);
-        EXPECT_EQ(EndsBeforeItStarts(line, ScanRecordLine(line)), row.endsBeforeStart)
+        EXPECT_EQ(EndsBeforeItStarts(line.View(), ScanRecordLine(line.View())), row.endsBeforeStart)
             << line.View();
     }
 }

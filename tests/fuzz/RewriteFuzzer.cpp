@@ -1,11 +1,13 @@
 // tests/fuzz/RewriteFuzzer.cpp: RewriteTimeOn on any line gives what the independent statement
-// of the rule gives: the line itself unless it begins with the marker and both time fields are
-// well-formed and apart.
+// of the rule gives, and what it gives keeps the line's fields: the output equals the input
+// unless the line begins with the marker and both time fields were found with a TIME_OFF value;
+// then only TIME_ON's bytes change, and every field still holds the value its length declares.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "conversion/TimeOnRewrite.h"
 #include "tests/LogOracle.h"
@@ -13,6 +15,38 @@
 namespace {
 
 const std::string kRecordStart = "<STATION_CALLSIGN:5>OH1AA ";
+
+[[noreturn]] void Fail(const char* what, const std::string& line, const std::string& got) {
+    std::fprintf(stderr, "%s\nline: [%s]\ngot:  [%s]\n", what, line.c_str(), got.c_str());
+    std::abort();
+}
+
+const oracle::Field* Named(const std::vector<oracle::Field>& fields, const char* name) {
+    auto found = std::find_if(fields.begin(), fields.end(),
+                              [&](const oracle::Field& field) { return field.name == name; });
+    return found == fields.end() ? nullptr : &*found;
+}
+
+// The output's fields are the input's, with TIME_ON given TIME_OFF's value; the bytes before
+// and after the TIME_ON field are the input's own.
+void CheckOnlyTimeOnChanged(const std::string& line, const std::string& output) {
+    std::vector<oracle::Field> before = oracle::Fields(line);
+    const oracle::Field* on = Named(before, "TIME_ON");
+    const oracle::Field* off = Named(before, "TIME_OFF");
+    if (on == nullptr || off == nullptr || off->value.empty()) {
+        Fail("changed a line the rule leaves alone", line, output);
+    }
+    std::vector<oracle::Field> expected = before;
+    expected[static_cast<std::size_t>(on - before.data())].value = off->value;
+    if (oracle::Fields(output) != expected) {
+        Fail("the fields after the rewrite are not the input's", line, output);
+    }
+    std::size_t tail = line.size() - on->end;
+    if (output.compare(0, on->start, line, 0, on->start) != 0 ||
+        output.compare(output.size() - tail, tail, line, on->end, tail) != 0) {
+        Fail("bytes outside the TIME_ON field changed", line, output);
+    }
+}
 
 }  // namespace
 
@@ -29,16 +63,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::replace(line.begin(), line.end(), '\n', ' ');
 
     CString input(line);
-    CString output = RewriteTimeOn(input);
-    std::string expected = oracle::RewriteLine(line);
-    if (output.View() != expected || input.View() != line) {
-        std::fprintf(stderr, "line:     [%s]\ngot:      [%s]\nexpected: [%s]\n", line.c_str(),
-                     output.GetString(), expected.c_str());
-        std::abort();
+    std::string output(RewriteTimeOn(input).View());
+    if (output != oracle::RewriteLine(line)) {
+        Fail("differs from the oracle", line, output);
     }
-    RecordScan scan = ScanRecordLine(input);
-    if (scan.IsRewritable() && EndsBeforeItStarts(input, scan) && output.View() == line) {
-        std::abort();  // a contact over midnight has different times, so its line must change
+    if (input.View() != line) {
+        Fail("the input changed", line, output);
+    }
+    if (output != line) {
+        CheckOnlyTimeOnChanged(line, output);
+    }
+    RecordScan scan = ScanRecordLine(line);
+    if (scan.IsRewritable() && EndsBeforeItStarts(line, scan) && output == line) {
+        Fail("a contact over midnight has different times, so its line must change", line, output);
     }
     return 0;
 }
