@@ -1,7 +1,7 @@
 // app/AboutDlg.h: the About box, opened from the main dialog's system menu.
 #pragma once
 
-#include "platform/CDialog.h"
+#include "platform/windows/CDialog.h"
 #include "res/resource.h"
 
 class CAboutDlg : public CDialog {

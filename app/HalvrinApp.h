@@ -1,7 +1,7 @@
 // app/HalvrinApp.h: the application: shows the main dialog once, then lets the program end.
 #pragma once
 
-#include "platform/CWinApp.h"
+#include "platform/windows/CWinApp.h"
 
 class CHalvrinApp : public CWinAppEx {
   public:

@@ -4,14 +4,16 @@
 #include <climits>
 
 #include "app/AboutDlg.h"
+#include "app/RunMessages.h"
 #include "conversion/FileLog.h"
-#include "platform/CPaintDC.h"
-#include "platform/CWinApp.h"
+#include "platform/windows/CPaintDC.h"
+#include "platform/windows/CWinApp.h"
+#include "platform/windows/StringTable.h"
 
 static_assert((IDM_ABOUTBOX & 0xFFF0) == IDM_ABOUTBOX, "system commands keep the low bits clear");
 static_assert(IDM_ABOUTBOX < 0xF000, "ids from 0xF000 are the system's own commands");
 
-// The conversion run's view of the dialog: the progress bar, message boxes, and OnOK.
+// The conversion run's view of the dialog: its progress bar.
 class DialogRunHost : public ConversionHost {
   public:
     explicit DialogRunHost(CHalvrinDlg& dialog) : m_dialog(dialog) {}
@@ -24,8 +26,6 @@ class DialogRunHost : public ConversionHost {
     void SetProgress(std::int64_t linesWritten) override {
         m_dialog.m_progressBar.SetPos(static_cast<int>(linesWritten / m_scale));
     }
-    void ShowMessage(const char* text) override { m_dialog.MessageBox(text, nullptr, MB_OK); }
-    void EndRun() override { m_dialog.OnOK(); }
 
   private:
     CHalvrinDlg& m_dialog;
@@ -53,7 +53,7 @@ BOOL CHalvrinDlg::OnInitDialog() {
     CMenu* systemMenu = GetSystemMenu(FALSE);
     if (systemMenu != nullptr) {
         CString aboutText;
-        aboutText.LoadString(IDS_ABOUTBOX);
+        AfxLoadString(IDS_ABOUTBOX, aboutText);
         if (!aboutText.IsEmpty()) {
             systemMenu->AppendMenu(MF_SEPARATOR);
             systemMenu->AppendMenu(MF_STRING, IDM_ABOUTBOX, aboutText.GetString());
@@ -96,10 +96,13 @@ HCURSOR CHalvrinDlg::OnQueryDragIcon() {
     return static_cast<HCURSOR>(m_appIcon);
 }
 
-// Converts tavu2.adi into Tavu_to_Logger.adi in the current folder, then ends the dialog.
+// Converts tavu2.adi into Tavu_to_Logger.adi in the current folder, says how that went, then
+// ends the dialog.
 void CHalvrinDlg::OnStartClicked() {
     DialogRunHost host(*this);
     FileLogSource source("tavu2.adi");
     FileLogSink sink("Tavu_to_Logger.adi", source, COutputFile::Flush::EveryLine);
-    RunConversion(source, sink, host);
+    RunReport report = RunConversion(source, sink, host);
+    MessageBox(RunMessage(report.outcome), nullptr, MB_OK);
+    OnOK();
 }

@@ -1,8 +1,8 @@
 // app/HalvrinDlg.h: the main dialog: Start converts the log, Cancel ends the program.
 #pragma once
 
-#include "platform/CDialog.h"
-#include "platform/CProgressCtrl.h"
+#include "platform/windows/CDialog.h"
+#include "platform/windows/CProgressCtrl.h"
 #include "res/resource.h"
 
 class CHalvrinDlg : public CDialog {

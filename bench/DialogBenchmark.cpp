@@ -3,9 +3,10 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <exception>
 #include <string>
 
-#include "tests/gui/AppDriver.h"
+#include "testkit/AppDriver.h"
 
 namespace {
 
@@ -16,22 +17,8 @@ double Seconds(LARGE_INTEGER from, LARGE_INTEGER to) {
            static_cast<double>(frequency.QuadPart);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    std::string folder;
-    for (int i = 1; i < argc; ++i) {
-        std::string argument = argv[i];
-        if (argument.rfind("--app=", 0) == 0) {
-            g_appPath = WindowsPath(argument.substr(6));
-        } else if (argument.rfind("--folder=", 0) == 0) {
-            folder = WindowsPath(argument.substr(9));
-        }
-    }
-    if (g_appPath.empty() || folder.empty()) {
-        std::fprintf(stderr, "usage: halvrin_dialog_benchmark --app=HALVRIN_EXE --folder=DIR\n");
-        return 64;
-    }
+// Starts the dialog in `folder`, clicks Start and prints the seconds until the message box.
+int TimeOneConversion(const std::string& folder) {
     AppDriver app(folder);
     HWND dialog = app.WaitForMainDialog();
     if (dialog == nullptr) {
@@ -54,4 +41,28 @@ int main(int argc, char** argv) {
     bool completed = text.rfind(L"Apllication finished!", 0) == 0;
     std::printf("%.3f\n", Seconds(clicked, told));
     return completed ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string folder;
+    for (int i = 1; i < argc; ++i) {
+        std::string argument = argv[i];
+        if (argument.rfind("--app=", 0) == 0) {
+            g_appPath = WindowsPath(argument.substr(6));
+        } else if (argument.rfind("--folder=", 0) == 0) {
+            folder = WindowsPath(argument.substr(9));
+        }
+    }
+    if (g_appPath.empty() || folder.empty()) {
+        std::fprintf(stderr, "usage: halvrin_dialog_benchmark --app=HALVRIN_EXE --folder=DIR\n");
+        return 64;
+    }
+    try {
+        return TimeOneConversion(folder);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "%s\n", error.what());
+        return 1;
+    }
 }

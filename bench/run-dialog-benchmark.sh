@@ -9,13 +9,12 @@ runs=${RUNS:-5}
 source=$(cd "$(dirname "$0")/.." && pwd)
 native=${NATIVE_BUILD:-$source/build/native}
 windows=${WINDOWS_BUILD:-$source/build/mingw-x86_64}
-session=$source/tests/wine/wine-session.sh
+run=$source/testkit/wine/wine-run
 state=$native/bench-wine
 work=$(mktemp -d)
-trap '"$session" "$state" stop; rm -rf "$work"' EXIT
+trap '"$run" "$state" --stop; rm -rf "$work"' EXIT
 
 "$native/bench/halvrin-make-log" "$records" >"$work/tavu2.adi"
-"$session" "$state" start
 
 median() { sort -n | awk '{a[NR]=$1} END {printf "%.3f", a[int((NR+1)/2)]}'; }
 
@@ -29,13 +28,13 @@ wall_seconds() {
 }
 
 dialog_s=$(for _ in $(seq "$runs"); do
-    "$session" "$state" run "$windows/bench/halvrin_dialog_benchmark.exe" \
+    "$run" "$state" "$windows/bench/halvrin_dialog_benchmark.exe" \
         --app="$windows/app/halvrin.exe" --folder="$work"
 done | median)
 cmp -s "$work/Tavu_to_Logger.adi" <("$native/cli/halvrin-convert" --quiet "$work/tavu2.adi" -) ||
     { echo "the dialog's output differs from the converter's" >&2; exit 1; }
 windows_s=$(for _ in $(seq "$runs"); do
-    wall_seconds "$session" "$state" run "$windows/cli/halvrin-convert.exe" --quiet \
+    wall_seconds "$run" "$state" "$windows/cli/halvrin-convert.exe" --quiet \
         "$work/tavu2.adi" "$work/windows.adi"
 done | median)
 linux_s=$(for _ in $(seq "$runs"); do

@@ -36,9 +36,10 @@ void ConsoleHost::SetProgress(std::int64_t linesWritten) {
     m_progressShown = true;
 }
 
-void ConsoleHost::EndRun() {
+void ConsoleHost::EndProgressLine() {
     if (m_progressShown) {
         std::fputc('\n', stderr);
+        m_progressShown = false;
     }
 }
 

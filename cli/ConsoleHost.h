@@ -15,9 +15,8 @@ class ConsoleHost : public ConversionHost {
     bool WantsProgress() const override { return m_showProgress; }
     void SetProgressRange(std::int64_t totalLines) override { m_totalLines = totalLines; }
     void SetProgress(std::int64_t linesWritten) override;
-    // The dialog's texts are for the dialog; here the caller words its own, naming the files.
-    void ShowMessage(const char* /*text*/) override {}
-    void EndRun() override;
+    // Ends the progress line, if one is shown, so what follows starts on a line of its own.
+    void EndProgressLine();
     void OnRecordLine(std::int64_t lineNumber, const CString& line,
                       const RecordScan& scan) override;
 

@@ -107,6 +107,7 @@ int Convert(const CommandLine& command) {
     NoOutput noOutput;
     LogSink& sink = checking ? static_cast<LogSink&>(noOutput) : fileSink;
     RunReport report = RunConversion(source, sink, host);
+    host.EndProgressLine();
     std::fflush(stdout);
     if (report.outcome != RunOutcome::Converted) {
         return ReportFailure(report.outcome, source, fileSink);

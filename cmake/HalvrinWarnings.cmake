@@ -1,7 +1,8 @@
-# Every target of ours builds with the same strict warnings, and a warning fails the build.
+# cmake/HalvrinWarnings.cmake: the warnings every target of ours is built with. The presets make
+# them errors (CMAKE_COMPILE_WARNING_AS_ERROR).
 function(halvrin_strict_warnings target)
     target_compile_options(${target} PRIVATE
-        -Wall -Wextra -Wpedantic -Werror
+        -Wall -Wextra -Wpedantic
         -Wshadow -Wconversion -Wsign-conversion -Wnon-virtual-dtor
         -Wcast-qual -Wformat=2 -Wundef -Wmissing-declarations)
     # Under AddressSanitizer GCC 12 reports uninitialised members inside <regex> and

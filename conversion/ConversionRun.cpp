@@ -1,8 +1,6 @@
 // conversion/ConversionRun.cpp: the conversion loop and its progress reporting.
 #include "conversion/ConversionRun.h"
 
-#include "conversion/Messages.h"
-
 namespace {
 
 // A bar a few hundred pixels wide cannot show finer steps, and each report costs the host a
@@ -56,23 +54,16 @@ void Tally(RunTally& tally, const RecordScan& scan) {
     }
 }
 
-RunReport Finish(ConversionHost& host, RunOutcome outcome, const RunTally& tally,
-                 const char* message) {
-    host.ShowMessage(message);
-    host.EndRun();
-    return {outcome, tally};
-}
-
 }  // namespace
 
 RunReport RunConversion(LogSource& source, LogSink& sink, ConversionHost& host) {
     RunTally tally;
     if (!source.Open()) {
-        return Finish(host, RunOutcome::InputNotOpened, tally, kInputMissingMessage);
+        return {RunOutcome::InputNotOpened, tally};
     }
     if (!sink.Create()) {
         source.Close();
-        return Finish(host, RunOutcome::OutputNotWritten, tally, kOutputUnwritableMessage);
+        return {RunOutcome::OutputNotWritten, tally};
     }
     ProgressReporter progress(host, source);
     RunOutcome outcome = RunOutcome::Converted;
@@ -105,14 +96,8 @@ RunReport RunConversion(LogSource& source, LogSink& sink, ConversionHost& host) 
         outcome = RunOutcome::OutputNotWritten;
     }
     source.Close();
-    switch (outcome) {
-        case RunOutcome::InputNotRead:
-            sink.Discard();
-            return Finish(host, outcome, tally, kInputUnreadableMessage);
-        case RunOutcome::OutputNotWritten:
-            sink.Discard();
-            return Finish(host, outcome, tally, kOutputUnwritableMessage);
-        default:
-            return Finish(host, outcome, tally, kCompletionMessage);
+    if (outcome != RunOutcome::Converted) {
+        sink.Discard();
     }
+    return {outcome, tally};
 }

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "conversion/TimeOnRewrite.h"
-#include "platform/CString.h"
+#include "platform/files/CString.h"
 
 // Where the lines come from.
 class LogSource {
@@ -32,7 +32,8 @@ class LogSink {
     virtual void Discard() = 0;
 };
 
-// Whoever started the run: shown progress, the final message, and the end of the run.
+// Whoever started the run: what it shows while the run goes on. The outcome is returned to it,
+// for it to word in its own way.
 class ConversionHost {
   public:
     virtual ~ConversionHost() = default;
@@ -40,9 +41,6 @@ class ConversionHost {
     virtual bool WantsProgress() const { return true; }
     virtual void SetProgressRange(std::int64_t totalLines) = 0;
     virtual void SetProgress(std::int64_t linesWritten) = 0;
-    // Text in Windows-1251.
-    virtual void ShowMessage(const char* text) = 0;
-    virtual void EndRun() = 0;
     // Every record line as read, before it is rewritten; for reviewing a log, not for display.
     virtual void OnRecordLine(std::int64_t /*lineNumber*/, const CString& /*line*/,
                               const RecordScan& /*scan*/) {}
@@ -63,6 +61,6 @@ struct RunReport {
 };
 
 // Opens the source, creates the sink, and passes every line through RewriteTimeOn in order.
-// On a failure the sink's incomplete output is discarded and the host is told which file failed;
-// in every case the host's EndRun is the last call.
+// Both files are closed when it returns; on a failure the sink's incomplete output is discarded,
+// and the outcome says which file failed.
 RunReport RunConversion(LogSource& source, LogSink& sink, ConversionHost& host);

@@ -5,8 +5,8 @@
 #include <utility>
 
 #include "conversion/ConversionRun.h"
-#include "platform/COutputFile.h"
-#include "platform/CStdioFile.h"
+#include "platform/files/COutputFile.h"
+#include "platform/files/CStdioFile.h"
 
 // "-" names standard input.
 class FileLogSource : public LogSource {

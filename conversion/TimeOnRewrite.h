@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "platform/CString.h"
+#include "platform/files/CString.h"
 
 // Where a record line keeps one field: "<NAME:" length [":" type] ">" value.
 struct TimeField {

@@ -6,11 +6,12 @@
 set -euo pipefail
 
 converter=(cmake ninja-build g++)
-# wine64 only: with wine32 present, Debian's wine wrappers pick a 32-bit loader this kernel
-# cannot run.
+# wine64 only on this machine: the 32-bit Wine lives in an i386 root of its own, made with
+# debootstrap (testkit/wine/wine32-root.sh), as i386 packages here would make Debian's wine
+# wrappers pick a 32-bit loader and break the wine64 runs.
 app=("${converter[@]}" mingw-w64 wine64 xvfb)
 all=("${app[@]}" googletest libgtest-dev libbenchmark-dev python3-pefile perl time
-     clang libclang-rt-14-dev valgrind clang-format git)
+     clang libclang-rt-14-dev valgrind clang-format git debootstrap util-linux)
 
 case "${1:-all}" in
     converter) wanted=("${converter[@]}") ;;

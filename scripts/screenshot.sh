@@ -5,13 +5,16 @@
 set -euo pipefail
 source=$(cd "$(dirname "$0")/.." && pwd)
 out=${1:-$source/docs/halvrin-dialog.png}
-session=$source/tests/wine/wine-session.sh
+run=$source/testkit/wine/wine-run
 state=$source/build/screenshot-wine
 work=$(mktemp -d)
-trap '"$session" "$state" stop; rm -rf "$work"' EXIT
+trap '"$run" "$state" --stop; rm -rf "$work"' EXIT
 
-"$session" "$state" start
-(cd "$work" && "$session" "$state" run "$source/build/mingw-x86_64/app/halvrin.exe" &)
+(cd "$work" && "$run" "$state" "$source/build/mingw-x86_64/app/halvrin.exe" &)
+for _ in $(seq 100); do
+    [ -s "$state/display" ] && break
+    sleep 0.1
+done
 display=":$(cat "$state/display")"
 for _ in $(seq 100); do
     geometry=$(DISPLAY=$display xwininfo -root -tree | grep '"Korvane_Tavu2"' | head -1 |

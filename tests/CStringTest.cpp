@@ -1,7 +1,7 @@
 // tests/CStringTest.cpp: the string operations the rule is written with, at their edges.
 #include <gtest/gtest.h>
 
-#include "platform/CString.h"
+#include "platform/files/CString.h"
 
 namespace {
 

@@ -6,18 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "conversion/Messages.h"
 #include "tests/DialogFiles.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using Calls = std::vector<std::string>;
-
-const std::string kCompleted = std::string("message ") + kCompletionMessage;
-const std::string kMissing = std::string("message ") + kInputMissingMessage;
-const std::string kUnreadable = std::string("message ") + kInputUnreadableMessage;
-const std::string kUnwritable = std::string("message ") + kOutputUnwritableMessage;
 
 const std::string kLog =
     "Tavu export\n"
@@ -36,7 +30,7 @@ TEST(ConversionRun, ConvertsAnEmptyFileToAnEmptyFile) {
     DialogFiles run;
     WriteBytes(run.Input(), "");
     EXPECT_EQ(run.Go().outcome, RunOutcome::Converted);
-    EXPECT_EQ(run.host.calls, (Calls{"range 0", kCompleted, "end"}));
+    EXPECT_EQ(run.host.calls, (Calls{"range 0"}));
     ASSERT_TRUE(Exists(run.Output()));
     EXPECT_EQ(ReadBytes(run.Output()), "");
 }
@@ -47,7 +41,7 @@ TEST(ConversionRun, WritesEveryLineWithCrLfAndRewritesOnlyRecords) {
     RunReport report = run.Go();
     EXPECT_EQ(report.outcome, RunOutcome::Converted);
     EXPECT_EQ(run.host.calls, (Calls{"range 5", "progress 1", "progress 2", "progress 3",
-                                     "progress 4", "progress 5", kCompleted, "end"}));
+                                     "progress 4", "progress 5"}));
     EXPECT_EQ(ReadBytes(run.Output()), kConverted);
     EXPECT_EQ(ReadBytes(run.Input()), kLog);
     EXPECT_EQ(report.tally.lines, 5);
@@ -85,7 +79,7 @@ TEST(ConversionRun, ReplacesAnExistingOutputEntirely) {
 TEST(ConversionRun, MissingInputCreatesNothing) {
     DialogFiles run;
     EXPECT_EQ(run.Go().outcome, RunOutcome::InputNotOpened);
-    EXPECT_EQ(run.host.calls, (Calls{kMissing, "end"}));
+    EXPECT_TRUE(run.host.calls.empty());
     EXPECT_FALSE(Exists(run.Output()));
 }
 
@@ -99,13 +93,12 @@ TEST(ConversionRun, BuffersOutputWhenAskedAndWritesTheSameBytes) {
 #ifndef _WIN32
 
 // Each row breaks one file in its own way; in every case the input keeps its bytes, no
-// incomplete output is left, and the user hears which file failed.
+// incomplete output is left, and the outcome says which file failed.
 struct FailureCase {
     const char* name;
     void (*arrange)(const DialogFiles& run);
     std::string outputName;  // empty: the dialog's
     RunOutcome outcome;
-    std::string message;
 };
 void PrintTo(const FailureCase& row, std::ostream* out) {
     *out << row.name;
@@ -114,17 +107,16 @@ void PrintTo(const FailureCase& row, std::ostream* out) {
 const FailureCase kFailureCases[] = {
     {"output name taken by a folder",
      [](const DialogFiles& run) { fs::create_directory(run.Output()); }, "",
-     RunOutcome::OutputNotWritten, kUnwritable},
+     RunOutcome::OutputNotWritten},
     {"output in a missing folder", [](const DialogFiles&) {}, "no-such-folder/Tavu_to_Logger.adi",
-     RunOutcome::OutputNotWritten, kUnwritable},
-    {"disk full", [](const DialogFiles&) {}, "/dev/full", RunOutcome::OutputNotWritten,
-     kUnwritable},
+     RunOutcome::OutputNotWritten},
+    {"disk full", [](const DialogFiles&) {}, "/dev/full", RunOutcome::OutputNotWritten},
     {"output is a hard link to the input",
      [](const DialogFiles& run) { fs::create_hard_link(run.Input(), run.Output()); }, "",
-     RunOutcome::OutputNotWritten, kUnwritable},
+     RunOutcome::OutputNotWritten},
     {"output is a symbolic link to the input",
      [](const DialogFiles& run) { fs::create_symlink(run.Input(), run.Output()); }, "",
-     RunOutcome::OutputNotWritten, kUnwritable},
+     RunOutcome::OutputNotWritten},
 };
 
 class RunFailure : public testing::TestWithParam<FailureCase> {};
@@ -144,9 +136,6 @@ TEST_P(RunFailure, KeepsTheInputAndLeavesNoIncompleteOutput) {
     RunReport report = RunConversion(run.source, sink, run.host);
 
     EXPECT_EQ(report.outcome, row.outcome);
-    ASSERT_GE(run.host.calls.size(), 2u);
-    EXPECT_EQ(run.host.calls.end()[-2], row.message);
-    EXPECT_EQ(run.host.calls.back(), "end");
     EXPECT_EQ(ReadBytes(run.Input()), kLog);
     EXPECT_EQ(fs::symlink_status(outputName).type(), outputBefore)
         << "an output that could not be written is neither left behind nor destroyed";
@@ -158,7 +147,6 @@ TEST(ConversionRun, InputThatOpensButCannotBeReadLeavesNoOutput) {
     DialogFiles run;
     fs::create_directory(run.Input());
     EXPECT_EQ(run.Go().outcome, RunOutcome::InputNotRead);
-    EXPECT_EQ(run.host.calls.end()[-2], kUnreadable);
     EXPECT_FALSE(Exists(run.Output()));
 }
 

@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <string>
 
-#include "conversion/Messages.h"
 #include "tests/DialogFiles.h"
 
 #ifdef _WIN32
@@ -64,27 +63,23 @@ struct MidRunCase {
     bool failRead;  // else the write fails
     int goodLines;
     RunOutcome outcome;
-    const char* message;
 };
 void PrintTo(const MidRunCase& row, std::ostream* out) {
     *out << row.name;
 }
 
 const MidRunCase kMidRunCases[] = {
-    {"read fails at once", true, 0, RunOutcome::InputNotRead, kInputUnreadableMessage},
-    {"read fails after 37 lines", true, 37, RunOutcome::InputNotRead, kInputUnreadableMessage},
-    {"read fails before the last line", true, 99, RunOutcome::InputNotRead,
-     kInputUnreadableMessage},
-    {"write fails at once", false, 0, RunOutcome::OutputNotWritten, kOutputUnwritableMessage},
-    {"write fails after 37 lines", false, 37, RunOutcome::OutputNotWritten,
-     kOutputUnwritableMessage},
-    {"write fails on the last line", false, 99, RunOutcome::OutputNotWritten,
-     kOutputUnwritableMessage},
+    {"read fails at once", true, 0, RunOutcome::InputNotRead},
+    {"read fails after 37 lines", true, 37, RunOutcome::InputNotRead},
+    {"read fails before the last line", true, 99, RunOutcome::InputNotRead},
+    {"write fails at once", false, 0, RunOutcome::OutputNotWritten},
+    {"write fails after 37 lines", false, 37, RunOutcome::OutputNotWritten},
+    {"write fails on the last line", false, 99, RunOutcome::OutputNotWritten},
 };
 
 class MidRunFailure : public testing::TestWithParam<MidRunCase> {};
 
-TEST_P(MidRunFailure, TellsTheUserAndLeavesNoIncompleteOutput) {
+TEST_P(MidRunFailure, SaysWhichFileFailedAndLeavesNoIncompleteOutput) {
     const MidRunCase& row = GetParam();
     DialogFiles files;
     std::string log = Log(100);
@@ -96,9 +91,6 @@ TEST_P(MidRunFailure, TellsTheUserAndLeavesNoIncompleteOutput) {
 
     EXPECT_EQ(report.outcome, row.outcome);
     EXPECT_EQ(report.tally.lines, row.goodLines);
-    ASSERT_GE(files.host.calls.size(), 2u);
-    EXPECT_EQ(files.host.calls.end()[-2], std::string("message ") + row.message);
-    EXPECT_EQ(files.host.calls.back(), "end");
     EXPECT_EQ(ReadBytes(files.Input()), log);
     EXPECT_FALSE(Exists(files.Output()));
 }

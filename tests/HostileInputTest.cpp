@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "tests/LogOracle.h"
+#include "testkit/LogOracle.h"
 #include "tests/TestSupport.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/CStdioFile.h"
+#include "platform/files/CStdioFile.h"
 #include "tests/TestSupport.h"
 
 namespace {

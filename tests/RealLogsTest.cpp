@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "conversion/FileLog.h"
-#include "tests/LogOracle.h"
+#include "testkit/LogOracle.h"
 #include "tests/RecordingHost.h"
 #include "tests/TestSupport.h"
 
@@ -17,14 +17,28 @@ namespace {
 
 namespace fs = std::filesystem;
 
+bool FixturesPresent() {
+    std::error_code error;
+    return fs::is_directory(HALVRIN_REAL_LOGS_DIR, error);
+}
+
+// The logs in the fixtures folder. Any trouble reading the folder is a failure of the test run,
+// never a quiet pass with fewer logs.
 std::vector<std::string> RealLogs() {
     std::vector<std::string> logs;
+    if (!FixturesPresent()) {
+        return logs;
+    }
     std::error_code error;
-    for (const auto& entry : fs::directory_iterator(HALVRIN_REAL_LOGS_DIR, error)) {
-        std::string extension = entry.path().extension().string();
+    for (fs::directory_iterator entry(HALVRIN_REAL_LOGS_DIR, error), end; !error && entry != end;
+         entry.increment(error)) {
+        std::string extension = entry->path().extension().string();
         if (extension == ".adi" || extension == ".adif") {
-            logs.push_back(entry.path().filename().string());
+            logs.push_back(entry->path().filename().string());
         }
+    }
+    if (error) {
+        logs = {"cannot read " HALVRIN_REAL_LOGS_DIR ": " + error.message()};
     }
     std::sort(logs.begin(), logs.end());
     return logs;
@@ -64,6 +78,7 @@ class RealLog : public testing::TestWithParam<std::string> {};
 
 TEST_P(RealLog, ConvertsAsTheRuleSays) {
     std::string log = std::string(HALVRIN_REAL_LOGS_DIR) + "/" + GetParam();
+    ASSERT_TRUE(Exists(log)) << GetParam();
     std::string input = ReadBytes(log);
     TempDir dir;
 
@@ -88,14 +103,41 @@ TEST_P(RealLog, ConvertsAsTheRuleSays) {
         }
         EXPECT_EQ(output, sameWithCrLf) << "byte-identical but for line ends";
     }
-    std::string expected = ReadBytes(std::string(HALVRIN_EXPECTED_DIR) + "/" + GetParam());
-    if (!expected.empty()) {
-        EXPECT_EQ(output, expected) << "differs from the reviewed copy in tests/data/real";
+    if (IsShaped(GetParam())) {
+        std::string reviewed = std::string(HALVRIN_EXPECTED_DIR) + "/" + GetParam();
+        ASSERT_TRUE(Exists(reviewed)) << "no reviewed copy: " << reviewed;
+        EXPECT_EQ(output, ReadBytes(reviewed)) << "differs from the reviewed copy " << reviewed;
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, RealLog, testing::ValuesIn(RealLogs()),
                          [](const auto& row) { return AsTestName(row.param); });
+// Without the fixtures folder there is nothing to instantiate; the test below says so.
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(RealLog);
+
+// Every fixture has both forms: the exporter's file and its one-record-per-line copy; and each
+// reviewed copy belongs to a fixture, so none is kept for a log that is gone.
+TEST(RealLogs, AreAllThereWithTheirReviewedCopies) {
+    if (!FixturesPresent()) {
+#ifdef HALVRIN_REQUIRE_REAL_LOGS
+        FAIL() << "no folder " HALVRIN_REAL_LOGS_DIR;
+#else
+        GTEST_SKIP() << "no folder " HALVRIN_REAL_LOGS_DIR
+                        " (the shared fixtures beside the clone)";
+#endif
+    }
+    std::vector<std::string> logs = RealLogs();
+    EXPECT_GE(logs.size(), 2u) << "too few logs in " HALVRIN_REAL_LOGS_DIR;
+    std::size_t shaped =
+        static_cast<std::size_t>(std::count_if(logs.begin(), logs.end(), IsShaped));
+    EXPECT_EQ(shaped * 2, logs.size()) << "each export needs its .tavu.adi copy";
+    for (const auto& entry : fs::directory_iterator(HALVRIN_EXPECTED_DIR)) {
+        std::string name = entry.path().filename().string();
+        if (IsShaped(name)) {
+            EXPECT_NE(std::find(logs.begin(), logs.end(), name), logs.end())
+                << "reviewed copy without a fixture: " << name;
+        }
+    }
+}
 
 }  // namespace

@@ -15,8 +15,6 @@ class RecordingHost : public ConversionHost {
         calls.push_back("progress " + std::to_string(linesWritten));
         positions.push_back(linesWritten);
     }
-    void ShowMessage(const char* text) override { calls.push_back(std::string("message ") + text); }
-    void EndRun() override { calls.push_back("end"); }
 
     std::vector<std::string> calls;
     std::vector<std::int64_t> positions;

@@ -1,34 +1,23 @@
-// tests/TestSupport.h: a private temporary folder per test, whole-file reads and writes, and
-// readable names for table rows.
+// tests/TestSupport.h: readable names for table rows, and the shared temporary files.
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 #include <string_view>
 
-// Removed with everything in it when the test ends.
-class TempDir {
-  public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    const std::filesystem::path& Path() const { return m_path; }
-    std::string operator/(const std::string& name) const { return (m_path / name).string(); }
-
-  private:
-    std::filesystem::path m_path;
-};
-
-std::string ReadBytes(const std::string& path);
-void WriteBytes(const std::string& path, const std::string& bytes);
-bool Exists(const std::string& path);
+#include "testkit/TempFiles.h"
 
 // `text` with everything but ASCII letters and digits turned into '_', as test names must be.
-std::string AsTestName(std::string_view text);
+inline std::string AsTestName(std::string_view text) {
+    std::string name;
+    for (char ch : text) {
+        bool keep =
+            (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9');
+        name += keep ? ch : '_';
+    }
+    return name;
+}
 
 // Names a parameterised test after its row's `name`, so a failure says which row it was.
 struct RowName {

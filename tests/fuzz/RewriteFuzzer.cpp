@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "conversion/TimeOnRewrite.h"
-#include "tests/LogOracle.h"
+#include "testkit/LogOracle.h"
 
 namespace {
 

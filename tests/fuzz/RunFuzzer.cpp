@@ -10,7 +10,7 @@
 #include <string>
 
 #include "conversion/FileLog.h"
-#include "tests/LogOracle.h"
+#include "testkit/LogOracle.h"
 
 namespace {
 
@@ -48,12 +48,9 @@ class CountingHost : public ConversionHost {
   public:
     void SetProgressRange(std::int64_t totalLines) override { range = totalLines; }
     void SetProgress(std::int64_t linesWritten) override { last = linesWritten; }
-    void ShowMessage(const char* /*text*/) override {}
-    void EndRun() override { ++ends; }
 
     std::int64_t range = -1;
     std::int64_t last = 0;
-    int ends = 0;
 };
 
 }  // namespace
@@ -76,8 +73,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     RunReport report = RunConversion(source, sink, host);
 
     std::int64_t lines = static_cast<std::int64_t>(oracle::SplitLines(bytes).size());
-    bool ok = report.outcome == RunOutcome::Converted && host.ends == 1 &&
-              report.tally.lines == lines && host.range == lines && host.last == lines &&
+    bool ok = report.outcome == RunOutcome::Converted && report.tally.lines == lines &&
+              host.range == lines && host.last == lines &&
               output.Bytes() == oracle::ConvertedFile(bytes) && input.Bytes() == bytes;
     if (!ok) {
         std::fprintf(stderr, "outcome %d, lines %lld (expected %lld), range %lld, last %lld\n",

@@ -1,12 +1,17 @@
 #!/usr/bin/python3
-"""tests/windows/check-resources.py EXE: the release exe's resources, byte for byte where it
+"""tests/windows/check-resources.py [--release] EXE: the exe's resources, byte for byte where it
 matters: the two dialog templates, the About string, the 13 icon images, the version and the
 manifest, all in Russian (0x0419). Prints each mismatch; exits 1 if there was any."""
 
+import os
 import struct
 import sys
 
 import pefile
+
+# The icon's images are listed once, where the icon is drawn.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "res"))
+from make_icon import ICON_IMAGES  # noqa: E402
 
 RUSSIAN = 0x0419
 RT_ICON, RT_DIALOG, RT_STRING, RT_GROUP_ICON, RT_VERSION, RT_MANIFEST = 3, 5, 6, 14, 16, 24
@@ -31,8 +36,6 @@ ABOUT_DIALOG = {
         ("button", 1, "ОК", 113, 41, 50, 14, 0x50030001),
     ],
 }
-ICON_IMAGES = [(48, 4), (32, 4), (24, 4), (16, 4), (48, 8), (32, 8), (24, 8), (16, 8),
-               (256, 32), (48, 32), (32, 32), (24, 32), (16, 32)]
 PREDEFINED_CLASSES = {0x80: "button", 0x81: "edit", 0x82: "static", 0x83: "listbox",
                       0x84: "scrollbar", 0x85: "combobox"}
 
@@ -172,9 +175,20 @@ def check_manifest(found):
             failures.append(f"manifest lacks {needle}")
 
 
-def main(path):
-    pe = pefile.PE(path)
+def check_release_header(pe):
+    """The 32-bit release: an i386 exe that Windows XP loads, with all 4 GiB of address space
+    under 64-bit Windows, and no symbols to ship."""
     expect("machine (i386)", pe.FILE_HEADER.Machine, 0x14C)
+    expect("large address aware", bool(pe.FILE_HEADER.Characteristics & 0x20), True)
+    subsystem = (pe.OPTIONAL_HEADER.MajorSubsystemVersion, pe.OPTIONAL_HEADER.MinorSubsystemVersion)
+    expect("subsystem version at most XP's 5.1", subsystem <= (5, 1), True)
+    expect("symbols stripped", pe.FILE_HEADER.PointerToSymbolTable, 0)
+
+
+def main(path, release):
+    pe = pefile.PE(path)
+    if release:
+        check_release_header(pe)
     expect("subsystem (Windows GUI)", pe.OPTIONAL_HEADER.Subsystem, 2)
     found = resources(pe)
     check_dialog(found, 102, MAIN_DIALOG)
@@ -190,4 +204,6 @@ def main(path):
 
 
 if __name__ == "__main__":
-    sys.exit(main(sys.argv[1]))
+    arguments = sys.argv[1:]
+    release = "--release" in arguments
+    sys.exit(main([a for a in arguments if a != "--release"][0], release))
