@@ -10,7 +10,8 @@ if [ -n "${DISPLAY:-}" ] && [ $# -eq 0 ]; then
     (cd "$source" && cmake --preset app >/dev/null && cmake --build --preset app >/dev/null)
     export WINEPREFIX=${WINEPREFIX:-$source/build/run-wine} WINEDEBUG=-all
     [ -d "$WINEPREFIX" ] || /usr/lib/wine/wine64 wineboot --init >/dev/null 2>&1
-    # The 64-bit build of the same code: this kernel may not run the 32-bit release.
+    # The 64-bit build of the same code: the host's Wine is 64-bit only (the tests run the
+    # 32-bit release under the 32-bit Wine of an i386 root, testkit/wine/wine32-root.sh).
     exec /usr/lib/wine/wine64 "$source/build/app/app/halvrin.exe"
 fi
 

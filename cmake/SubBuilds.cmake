@@ -15,10 +15,10 @@ file(CONFIGURE OUTPUT ${include_file} @ONLY CONTENT [=[
 # Generated from cmake/SubBuilds.cmake: the tests of the other presets' builds.
 foreach(preset IN ITEMS @HALVRIN_SUBBUILDS@)
     set(tree "@PROJECT_SOURCE_DIR@/build/${preset}")
-    if(EXISTS "${tree}/CTestTestfile.cmake")
-        subdirs("${tree}")
-    else()
+    if(NOT EXISTS "${tree}/CMakeCache.txt")
         add_test(${preset}.not_built /bin/sh -c "echo '${tree} is not built'; exit 1")
+    elseif(EXISTS "${tree}/CTestTestfile.cmake")
+        subdirs("${tree}")
     endif()
 endforeach()
 ]=])

@@ -97,6 +97,14 @@ bool AppDriver::HasExited() const {
            WaitForSingleObject(m_process.hProcess, 0) == WAIT_OBJECT_0;
 }
 
+std::string AppDriver::State() const {
+    DWORD code = 0;
+    if (!HasExited() || !GetExitCodeProcess(m_process.hProcess, &code)) {
+        return "the program is running";
+    }
+    return "the program ended with exit code " + std::to_string(code);
+}
+
 HWND AppDriver::WaitForMainDialog() {
     WaitFor([&] {
         m_mainDialog = FindDialog(m_process.dwProcessId, nullptr, L"");

@@ -38,6 +38,8 @@ class AppDriver {
     // The exit code, or -1 if the program had to be stopped after kPatience.
     int WaitForExit();
     bool HasExited() const;
+    // "running", or how the program ended: for failure messages.
+    std::string State() const;
 
     DWORD ProcessId() const { return m_process.dwProcessId; }
     DWORD ThreadId() const { return m_process.dwThreadId; }

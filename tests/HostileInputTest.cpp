@@ -131,6 +131,10 @@ class HugeLog {
 };
 
 TEST(HugeInput, KeepsMemoryBoundedByTheLongestLine) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the bound is the plain build's: the sanitizers' bookkeeping is not the "
+                    "converter's memory";
+#endif
     TempDir dir;
     HugeLog log;
     {

@@ -94,7 +94,7 @@ TEST(MainDialog, ShowsItsTitleAndControls) {
     Folder folder(false);
     AppDriver app(folder.dir.Path().string());
     HWND dialog = app.WaitForMainDialog();
-    ASSERT_NE(dialog, nullptr);
+    ASSERT_NE(dialog, nullptr) << app.State();
 
     EXPECT_EQ(WindowText(dialog), L"Korvane_Tavu2");
     EXPECT_TRUE(GetWindowLongW(dialog, GWL_EXSTYLE) & WS_EX_APPWINDOW);
@@ -150,8 +150,15 @@ const StartCase kStartCases[] = {
      [](AppDriver& app) {
          HWND dialog = app.MainDialog();
          // The dialog has no minimise box: the shell minimises it ("Show desktop"), as here.
-         ShowWindowAsync(dialog, SW_MINIMIZE);
-         ASSERT_TRUE(WaitFor([&] { return IsIconic(dialog) != FALSE; }));
+         // Under load Wine's desktop now and then drops the request, so it is repeated every
+         // half second until the dialog is minimised; what the test checks comes after.
+         int polls = 0;
+         ASSERT_TRUE(WaitFor([&] {
+             if (polls++ % 50 == 0) {
+                 ShowWindowAsync(dialog, SW_MINIMIZE);
+             }
+             return IsIconic(dialog) != FALSE;
+         }));
          PostMessageW(dialog, WM_SYSCOMMAND, SC_RESTORE, 0);
          ASSERT_TRUE(WaitFor([&] { return IsIconic(dialog) == FALSE; }));
          Click(dialog, IDOK);
@@ -164,7 +171,7 @@ TEST_P(Starting, ConvertsTheLogThenEnds) {
     Folder folder(true);
     std::string log = ReadBytes(folder.Input());
     AppDriver app(folder.dir.Path().string());
-    ASSERT_NE(app.WaitForMainDialog(), nullptr);
+    ASSERT_NE(app.WaitForMainDialog(), nullptr) << app.State();
     GetParam().press(app);
     ASSERT_FALSE(HasFatalFailure());
     ExpectConvertedAndExited(app, folder, log);
@@ -192,7 +199,7 @@ class ClosingWithoutStart : public testing::TestWithParam<CloseCase> {};
 TEST_P(ClosingWithoutStart, EndsTheProgramAndCreatesNothing) {
     Folder folder(true);
     AppDriver app(folder.dir.Path().string());
-    ASSERT_NE(app.WaitForMainDialog(), nullptr);
+    ASSERT_NE(app.WaitForMainDialog(), nullptr) << app.State();
     GetParam().close(app);
     EXPECT_EQ(app.WaitForExit(), 0);
     EXPECT_EQ(folder.Names(), std::vector<std::string>{"tavu2.adi"});
@@ -244,7 +251,7 @@ TEST_P(StartFailure, TellsWhichFileFailedAndLosesNothing) {
     std::vector<std::string> namesBefore = folder.Names();
 
     AppDriver app(folder.dir.Path().string());
-    ASSERT_NE(app.WaitForMainDialog(), nullptr);
+    ASSERT_NE(app.WaitForMainDialog(), nullptr) << app.State();
     Click(app.MainDialog(), IDOK);
     ExpectMessageAndConfirm(app, *row.message);
     EXPECT_EQ(app.WaitForExit(), 0);
@@ -267,7 +274,7 @@ TEST_P(AboutBox, OpensFromTheSystemMenuCommandAndClosesBackToTheDialog) {
     Folder folder(false);
     AppDriver app(folder.dir.Path().string());
     HWND dialog = app.WaitForMainDialog();
-    ASSERT_NE(dialog, nullptr);
+    ASSERT_NE(dialog, nullptr) << app.State();
 
     PostMessageW(dialog, WM_SYSCOMMAND, GetParam(), 0);
     HWND about = app.WaitForOwnedDialog(kAboutTitle);
