@@ -20,8 +20,11 @@ constexpr char kCompleted[] =
 
 const char* RunMessage(RunOutcome outcome) {
     switch (outcome) {
-        case RunOutcome::InputNotOpened:
+        case RunOutcome::InputMissing:
             return kInputMissing;
+        // Locked by another program, still being written, a folder: the file is there, and the
+        // user must not be sent looking for it.
+        case RunOutcome::InputNotOpened:
         case RunOutcome::InputNotRead:
             return kInputUnreadable;
         case RunOutcome::OutputNotWritten:

@@ -3,6 +3,9 @@
 
 #include <string_view>
 
+#include "cli/Console.h"
+#include "cli/Interruption.h"
+
 namespace {
 
 const char* WhyLeftUnchanged(RecordLineShape shape) {
@@ -26,20 +29,25 @@ void PrintValue(const CString& line, const TimeField& field) {
 }  // namespace
 
 void ConsoleHost::SetProgress(std::int64_t linesWritten) {
+    char text[96];
     if (m_totalLines > 0) {
-        std::fprintf(stderr, "\rhalvrin-convert: %3d%% of %lld lines",
-                     static_cast<int>(linesWritten * 100 / m_totalLines),
-                     static_cast<long long>(m_totalLines));
+        std::snprintf(text, sizeof text, "\rhalvrin-convert: %3d%% of %lld lines",
+                      static_cast<int>(linesWritten * 100 / m_totalLines),
+                      static_cast<long long>(m_totalLines));
     } else {
-        std::fprintf(stderr, "\rhalvrin-convert: %lld lines", static_cast<long long>(linesWritten));
+        std::snprintf(text, sizeof text, "\rhalvrin-convert: %lld lines",
+                      static_cast<long long>(linesWritten));
     }
+    console::Write(console::Stream::Error, text);
     m_progressShown = true;
+    interruption::SetProgressLineOpen(true);
 }
 
 void ConsoleHost::EndProgressLine() {
     if (m_progressShown) {
-        std::fputc('\n', stderr);
+        console::Write(console::Stream::Error, "\n");
         m_progressShown = false;
+        interruption::SetProgressLineOpen(false);
     }
 }
 

@@ -1,21 +1,24 @@
 // cli/main.cpp: halvrin-convert, the conversion without a window, for scripts and other systems.
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
-#include <filesystem>
+#include <exception>
+#include <new>
 #include <string>
-#include <system_error>
+#include <string_view>
 #include <vector>
 
 #ifdef _WIN32
 #include <io.h>
+
+#include "platform/files/Utf16.h"
 #define isatty _isatty
 #else
 #include <unistd.h>
 #endif
 
 #include "cli/CommandLine.h"
+#include "cli/Console.h"
 #include "cli/ConsoleHost.h"
+#include "cli/Interruption.h"
 #include "conversion/FileLog.h"
 
 namespace {
@@ -23,7 +26,7 @@ namespace {
 enum ExitCode { kDone = 0, kInputFailed = 1, kOutputFailed = 2, kBadUsage = 64 };
 
 // Inputs from this size up take long enough for a progress line to help.
-constexpr std::uintmax_t kProgressFromBytes = 32u << 20;
+constexpr std::int64_t kProgressFromBytes = 32 << 20;
 
 // A null sink: --check reads and reviews, and writes nothing.
 class NoOutput : public LogSink {
@@ -31,70 +34,112 @@ class NoOutput : public LogSink {
     bool Create() override { return true; }
     bool WriteLine(const CString& /*line*/) override { return true; }
     bool Close() override { return true; }
+    bool Commit() override { return true; }
     void Discard() override {}
 };
+
+void Say(const std::string& text) {
+    console::Write(console::Stream::Error, "halvrin-convert: " + text + "\n");
+}
 
 std::string Describe(const std::string& fileName, const char* standardStream) {
     return fileName == "-" ? std::string(standardStream) : "'" + fileName + "'";
 }
 
+std::string Reason(sysfile::Error error) {
+    return sysfile::Describe(error);
+}
+
 bool WantsProgressLine(const CommandLine& command) {
-    if (command.quiet || command.input == "-" || !isatty(2)) {
-        return false;
+    sysfile::Info input;
+    return !command.quiet && command.input != "-" && isatty(2) &&
+           sysfile::InfoOfPath(command.input, input) && input.size >= kProgressFromBytes;
+}
+
+// Standard output was to carry our own text (help, version, the --check listing): when it
+// could not be written, that is a failure, not a success.
+int FinishOutput(int exitCode) {
+    if (console::Finish(console::Stream::Output)) {
+        return exitCode;
     }
-    std::error_code error;
-    std::uintmax_t size = std::filesystem::file_size(command.input, error);
-    return !error && size >= kProgressFromBytes;
+    Say("cannot write standard output");
+    return kOutputFailed;
 }
 
 void PrintSummary(const CommandLine& command, const RunTally& tally, const ConsoleHost& host) {
     if (command.quiet) {
         return;
     }
-    std::fprintf(stderr,
-                 "%lld lines, %lld records given their TIME_OFF, %lld record lines left "
-                 "unchanged",
-                 static_cast<long long>(tally.lines),
-                 static_cast<long long>(tally.recordsGivenTimeOff),
-                 static_cast<long long>(tally.recordsLeftUnchanged));
+    char text[256];
+    int length = std::snprintf(text, sizeof text,
+                               "%lld lines, %lld records given their TIME_OFF, %lld record lines "
+                               "left unchanged",
+                               static_cast<long long>(tally.lines),
+                               static_cast<long long>(tally.recordsGivenTimeOff),
+                               static_cast<long long>(tally.recordsLeftUnchanged));
+    std::string summary(text, static_cast<std::size_t>(length));
     if (command.action == CommandLine::Action::Check) {
-        std::fprintf(stderr,
-                     "; %lld lines would change, %lld records have a TIME_OFF earlier "
-                     "than their TIME_ON; nothing written",
-                     static_cast<long long>(tally.linesChanged),
-                     static_cast<long long>(host.RecordsEndingBeforeStart()));
+        length = std::snprintf(text, sizeof text,
+                               "; %lld lines would change, %lld records have a TIME_OFF earlier "
+                               "than their TIME_ON; nothing written",
+                               static_cast<long long>(tally.linesChanged),
+                               static_cast<long long>(host.RecordsEndingBeforeStart()));
+        summary.append(text, static_cast<std::size_t>(length));
     }
-    std::fputc('\n', stderr);
+    console::Write(console::Stream::Error, summary + "\n");
 }
 
-// Nothing incomplete stays on disk; what already went down a pipe cannot be taken back.
-const char* WhatWasKept(const FileLogSink& sink) {
-    return sink.FileName() == "-" ? "standard output is incomplete" : "no output kept";
+// What became of the output when the run did not finish: a file is left as it was, whatever
+// it was; what already went to a pipe or a device cannot be taken back.
+std::string WhatWasKept(const CommandLine& command) {
+    if (command.action == CommandLine::Action::Check) {
+        return "nothing written";
+    }
+    if (command.output == "-") {
+        return "standard output is incomplete";
+    }
+    sysfile::Info output;
+    sysfile::InfoOfPath(sysfile::FollowLinks(command.output), output);
+    bool direct = output.kind == sysfile::Kind::Device || output.kind == sysfile::Kind::Pipe;
+    return direct ? "what reached '" + command.output + "' is incomplete"
+                  : "'" + command.output + "' is left as it was";
 }
 
-int ReportFailure(RunOutcome outcome, const FileLogSource& source, const FileLogSink& sink) {
+int ReportInputFailure(const CommandLine& command, const RunReport& report,
+                       const FileLogSource& source) {
     std::string input = Describe(source.FileName(), "standard input");
-    switch (outcome) {
-        case RunOutcome::InputNotOpened:
-            std::fprintf(stderr, "halvrin-convert: cannot open %s: %s\n", input.c_str(),
-                         std::strerror(source.LastError()));
-            return kInputFailed;
-        case RunOutcome::InputNotRead:
-            std::fprintf(stderr, "halvrin-convert: cannot read %s: %s; %s\n", input.c_str(),
-                         std::strerror(source.LastError()), WhatWasKept(sink));
-            return kInputFailed;
-        default:
-            break;
-    }
-    std::string output = Describe(sink.FileName(), "standard output");
-    if (sink.RefusedAsInput()) {
-        std::fprintf(stderr,
-                     "halvrin-convert: will not write %s: it is the input %s (the same file or "
-                     "a link to it)\n",
-                     output.c_str(), input.c_str());
+    std::string kept = WhatWasKept(command);
+    std::string nextLine = std::to_string(report.tally.lines + 1);
+    if (report.outcome != RunOutcome::InputNotRead) {
+        Say("cannot open " + input + ": " + Reason(source.LastError()));
+    } else if (report.outOfMemory) {
+        Say("not enough memory for line " + nextLine + " of " + input + "; " + kept);
+    } else if (source.Problem() == CStdioFile::Problem::LineTooLong) {
+        Say("cannot read " + input + ": line " + nextLine + " is longer than 64 MiB; " + kept);
+    } else if (source.Problem() == CStdioFile::Problem::Changed) {
+        Say(input + " changed while it was being read; " + kept);
     } else {
-        std::fprintf(stderr, "halvrin-convert: cannot write %s: %s; %s\n", output.c_str(),
-                     std::strerror(sink.LastError()), WhatWasKept(sink));
+        Say("cannot read " + input + ": " + Reason(source.LastError()) + "; " + kept);
+    }
+    return kInputFailed;
+}
+
+int ReportOutputFailure(const CommandLine& command, const FileLogSource& source,
+                        const FileLogSink& sink) {
+    std::string input = Describe(source.FileName(), "standard input");
+    std::string output = Describe(sink.FileName(), "standard output");
+    switch (sink.GetRefusal()) {
+        case FileLogSink::Refusal::IsTheInput:
+            Say("will not write " + output + ": it is the input " + input +
+                " (the same file or a link to it)");
+            break;
+        case FileLogSink::Refusal::MayBeTheInput:
+            Say("will not write " + output + ": it may be the input " + input +
+                " (the system cannot tell which files they are)");
+            break;
+        default:
+            Say("cannot write " + output + ": " + Reason(sink.LastError()) + "; " +
+                WhatWasKept(command));
     }
     return kOutputFailed;
 }
@@ -106,31 +151,68 @@ int Convert(const CommandLine& command) {
     FileLogSink fileSink(command.output, source, COutputFile::Flush::WhenBufferFull);
     NoOutput noOutput;
     LogSink& sink = checking ? static_cast<LogSink&>(noOutput) : fileSink;
+    interruption::SetOutcome("; " + WhatWasKept(command));
     RunReport report = RunConversion(source, sink, host);
     host.EndProgressLine();
-    std::fflush(stdout);
-    if (report.outcome != RunOutcome::Converted) {
-        return ReportFailure(report.outcome, source, fileSink);
+    switch (report.outcome) {
+        case RunOutcome::Converted:
+            break;
+        case RunOutcome::OutputNotWritten:
+            return ReportOutputFailure(command, source, fileSink);
+        default:
+            return ReportInputFailure(command, report, source);
     }
     PrintSummary(command, report.tally, host);
-    return kDone;
+    return FinishOutput(kDone);
+}
+
+int Run(const std::vector<std::string>& arguments) {
+    CommandLine command = ParseCommandLine(arguments);
+    switch (command.action) {
+        case CommandLine::Action::Help:
+            console::Write(console::Stream::Output, kUsageText);
+            return FinishOutput(kDone);
+        case CommandLine::Action::Version:
+            console::Write(console::Stream::Output, "halvrin-convert " HALVRIN_VERSION "\n");
+            return FinishOutput(kDone);
+        case CommandLine::Action::Usage:
+            Say(command.usageError + " (see --help)");
+            return kBadUsage;
+        default:
+            interruption::Install();
+            return Convert(command);
+    }
+}
+
+// No exception leaves the program: the run handles a line too big for memory itself; anything
+// else ends here, after the output's destructor has removed its temporary file.
+int RunGuarded(const std::vector<std::string>& arguments) {
+    try {
+        return Run(arguments);
+    } catch (const std::bad_alloc&) {
+        Say("not enough memory");
+    } catch (const std::exception& error) {
+        Say(std::string("stopped: ") + error.what());
+    }
+    return kInputFailed;
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    CommandLine command = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
-    switch (command.action) {
-        case CommandLine::Action::Help:
-            std::fputs(kUsageText, stdout);
-            return kDone;
-        case CommandLine::Action::Version:
-            std::printf("halvrin-convert %s\n", HALVRIN_VERSION);
-            return kDone;
-        case CommandLine::Action::Usage:
-            std::fprintf(stderr, "halvrin-convert: %s (see --help)\n", command.usageError.c_str());
-            return kBadUsage;
-        default:
-            return Convert(command);
+#ifdef _WIN32
+// Windows passes the arguments as typed only in UTF-16: through the ANSI code page a name outside
+// it would become question marks, or another, similar, existing name.
+int wmain(int argc, wchar_t** argv);
+int wmain(int argc, wchar_t** argv) {
+    std::vector<std::string> arguments;
+    for (int i = 1; i < argc; ++i) {
+        std::wstring_view argument(argv[i]);
+        arguments.push_back(Utf8FromUtf16(std::u16string(argument.begin(), argument.end())));
     }
+    return RunGuarded(arguments);
 }
+#else
+int main(int argc, char** argv) {
+    return RunGuarded(std::vector<std::string>(argv + 1, argv + argc));
+}
+#endif

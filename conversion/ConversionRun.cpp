@@ -1,6 +1,8 @@
 // conversion/ConversionRun.cpp: the conversion loop and its progress reporting.
 #include "conversion/ConversionRun.h"
 
+#include <new>
+
 namespace {
 
 // A bar a few hundred pixels wide cannot show finer steps, and each report costs the host a
@@ -54,27 +56,18 @@ void Tally(RunTally& tally, const RecordScan& scan) {
     }
 }
 
-}  // namespace
-
-RunReport RunConversion(LogSource& source, LogSink& sink, ConversionHost& host) {
-    RunTally tally;
-    if (!source.Open()) {
-        return {RunOutcome::InputNotOpened, tally};
-    }
-    if (!sink.Create()) {
-        source.Close();
-        return {RunOutcome::OutputNotWritten, tally};
-    }
+// Reads, rewrites and writes every line; Converted when the source ended without a failure.
+RunOutcome CopyLines(LogSource& source, LogSink& sink, ConversionHost& host, RunTally& tally) {
     ProgressReporter progress(host, source);
-    RunOutcome outcome = RunOutcome::Converted;
     CString line;
     for (;;) {
         LogSource::Read read = source.ReadLine(line);
-        if (read != LogSource::Read::Line) {
-            if (read == LogSource::Read::Failed) {
-                outcome = RunOutcome::InputNotRead;
-            }
-            break;
+        if (read == LogSource::Read::Failed) {
+            return RunOutcome::InputNotRead;
+        }
+        if (read == LogSource::Read::End) {
+            progress.Finished(tally.lines);
+            return RunOutcome::Converted;
         }
         RecordScan scan = ScanRecordLine(line.View());
         if (scan.IsRecord()) {
@@ -83,21 +76,47 @@ RunReport RunConversion(LogSource& source, LogSink& sink, ConversionHost& host) 
             tally.linesChanged += RewriteTimeOnInPlace(line, scan) ? 1 : 0;
         }
         if (!sink.WriteLine(line)) {
-            outcome = RunOutcome::OutputNotWritten;
-            break;
+            return RunOutcome::OutputNotWritten;
         }
         ++tally.lines;
         progress.LineWritten(tally.lines);
     }
-    if (outcome == RunOutcome::Converted) {
-        progress.Finished(tally.lines);
+}
+
+RunOutcome OutcomeOfOpening(LogSource::Opened opened) {
+    return opened == LogSource::Opened::Missing ? RunOutcome::InputMissing
+                                                : RunOutcome::InputNotOpened;
+}
+
+}  // namespace
+
+RunReport RunConversion(LogSource& source, LogSink& sink, ConversionHost& host) {
+    RunReport report;
+    LogSource::Opened opened = source.Open();
+    if (opened != LogSource::Opened::Yes) {
+        report.outcome = OutcomeOfOpening(opened);
+        return report;
     }
-    if (!sink.Close() && outcome == RunOutcome::Converted) {
-        outcome = RunOutcome::OutputNotWritten;
+    if (!sink.Create()) {
+        source.Close();
+        report.outcome = RunOutcome::OutputNotWritten;
+        return report;
     }
+    try {
+        report.outcome = CopyLines(source, sink, host, report.tally);
+    } catch (const std::bad_alloc&) {
+        // A line the memory cannot hold fails the run like an unreadable one: the output is
+        // discarded below, and the caller hears why.
+        report.outcome = RunOutcome::InputNotRead;
+        report.outOfMemory = true;
+    }
+    bool written = sink.Close();
     source.Close();
-    if (outcome != RunOutcome::Converted) {
+    if (report.outcome == RunOutcome::Converted && !(written && sink.Commit())) {
+        report.outcome = RunOutcome::OutputNotWritten;
+    }
+    if (report.outcome != RunOutcome::Converted) {
         sink.Discard();
     }
-    return {outcome, tally};
+    return report;
 }

@@ -10,17 +10,18 @@
 // Where the lines come from.
 class LogSource {
   public:
+    enum class Opened { Yes, Missing, Failed };
     enum class Read { Line, End, Failed };
 
     virtual ~LogSource() = default;
-    virtual bool Open() = 0;
+    virtual Opened Open() = 0;
     // Number of lines still to read, or -1 when they cannot be counted in advance.
     virtual std::int64_t CountLines() = 0;
     virtual Read ReadLine(CString& line) = 0;
     virtual void Close() = 0;
 };
 
-// Where the lines go. Each line is written with CR LF.
+// Where the lines go. Each line is written with CR LF; the output appears only on Commit.
 class LogSink {
   public:
     virtual ~LogSink() = default;
@@ -28,7 +29,10 @@ class LogSink {
     virtual bool WriteLine(const CString& line) = 0;
     // False when anything written so far did not reach its destination.
     virtual bool Close() = 0;
-    // Removes what Create made, after a failure, so no incomplete copy is left to be imported.
+    // Puts the whole, closed output in place; false when that failed.
+    virtual bool Commit() = 0;
+    // Removes whatever Create made and Commit did not put in place, so nothing incomplete is
+    // left to be imported; an earlier output stays as it was.
     virtual void Discard() = 0;
 };
 
@@ -46,21 +50,28 @@ class ConversionHost {
                               const RecordScan& /*scan*/) {}
 };
 
-enum class RunOutcome { Converted, InputNotOpened, InputNotRead, OutputNotWritten };
+enum class RunOutcome {
+    Converted,
+    InputMissing,    // no file of that name
+    InputNotOpened,  // there, but it could not be opened (locked, a folder, no permission)
+    InputNotRead,    // a read failed part-way
+    OutputNotWritten,
+};
 
 struct RunTally {
     std::int64_t lines = 0;
     std::int64_t recordsGivenTimeOff = 0;   // record lines the rule applied to
     std::int64_t linesChanged = 0;          // of those, the ones whose bytes differ
-    std::int64_t recordsLeftUnchanged = 0;  // record lines with a time field missing or malformed
+    std::int64_t recordsLeftUnchanged = 0;  // record lines the rule left alone
 };
 
 struct RunReport {
     RunOutcome outcome = RunOutcome::Converted;
     RunTally tally;
+    bool outOfMemory = false;  // the line after tally.lines did not fit in memory
 };
 
 // Opens the source, creates the sink, and passes every line through RewriteTimeOn in order.
-// Both files are closed when it returns; on a failure the sink's incomplete output is discarded,
-// and the outcome says which file failed.
+// Both files are closed when it returns; the output is put in place only when every line was
+// read and written, and discarded otherwise. The outcome says which file failed.
 RunReport RunConversion(LogSource& source, LogSink& sink, ConversionHost& host);

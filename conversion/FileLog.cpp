@@ -9,11 +9,14 @@ bool IsStandardStream(const std::string& fileName) {
 
 }  // namespace
 
-bool FileLogSource::Open() {
+LogSource::Opened FileLogSource::Open() {
     if (IsStandardStream(m_fileName)) {
-        return m_file.OpenStandardInput() != FALSE;
+        return m_file.OpenStandardInput() ? Opened::Yes : Opened::Failed;
     }
-    return m_file.Open(m_fileName.c_str(), CStdioFile::modeRead) != FALSE;
+    if (m_file.Open(m_fileName.c_str(), CStdioFile::modeRead)) {
+        return Opened::Yes;
+    }
+    return sysfile::IsNotFound(m_file.LastError()) ? Opened::Missing : Opened::Failed;
 }
 
 LogSource::Read FileLogSource::ReadLine(CString& line) {
@@ -24,10 +27,12 @@ LogSource::Read FileLogSource::ReadLine(CString& line) {
 }
 
 bool FileLogSink::Create() {
-    FileIdentity input = m_source.Identity();
+    const sysfile::Info& input = m_source.Info();
     COutputFile::CreateResult result = IsStandardStream(m_fileName)
                                            ? m_file.AttachStandardOutput(input)
-                                           : m_file.Create(m_fileName.c_str(), input);
-    m_refusedAsInput = result == COutputFile::CreateResult::IsTheInput;
+                                           : m_file.Create(m_fileName, input);
+    m_refusal = result == COutputFile::CreateResult::IsTheInput      ? Refusal::IsTheInput
+                : result == COutputFile::CreateResult::MaybeTheInput ? Refusal::MayBeTheInput
+                                                                     : Refusal::None;
     return result == COutputFile::CreateResult::Created;
 }

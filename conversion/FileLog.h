@@ -8,7 +8,7 @@
 #include "platform/files/COutputFile.h"
 #include "platform/files/CStdioFile.h"
 
-// "-" names standard input.
+// A file named in UTF-8; "-" names standard input.
 class FileLogSource : public LogSource {
   public:
     // `readChunk`: how much one read takes; tests make it small to put line ends across reads.
@@ -16,39 +16,47 @@ class FileLogSource : public LogSource {
                            std::size_t readChunk = CStdioFile::kDefaultChunkSize)
         : m_fileName(std::move(fileName)), m_file(readChunk) {}
 
-    bool Open() override;
+    Opened Open() override;
     std::int64_t CountLines() override { return m_file.CountRemainingLines(); }
     Read ReadLine(CString& line) override;
     void Close() override { m_file.Close(); }
 
     const std::string& FileName() const { return m_fileName; }
-    FileIdentity Identity() const { return m_file.Identity(); }
-    int LastError() const { return m_file.LastError(); }
+    // What the file was when opened: which file, for the sink to refuse writing over it.
+    const sysfile::Info& Info() const { return m_file.Info(); }
+    CStdioFile::Problem Problem() const { return m_file.GetProblem(); }
+    sysfile::Error LastError() const { return m_file.LastError(); }
 
   private:
     std::string m_fileName;
     CStdioFile m_file;
 };
 
-// "-" names standard output. Refuses to write over the source it is paired with.
+// A file named in UTF-8; "-" names standard output. Refuses to write over the source it is
+// paired with.
 class FileLogSink : public LogSink {
   public:
+    enum class Refusal { None, IsTheInput, MayBeTheInput };
+
     FileLogSink(std::string fileName, const FileLogSource& source, COutputFile::Flush policy)
         : m_fileName(std::move(fileName)), m_source(source), m_file(policy) {}
 
     bool Create() override;
     bool WriteLine(const CString& line) override { return m_file.WriteLine(line.View()); }
     bool Close() override { return m_file.Close(); }
-    void Discard() override { m_file.RemoveCreatedFile(); }
+    bool Commit() override { return m_file.Commit(); }
+    void Discard() override { m_file.Discard(); }
 
     const std::string& FileName() const { return m_fileName; }
-    // True when Create failed because the name leads to the source file.
-    bool RefusedAsInput() const { return m_refusedAsInput; }
-    int LastError() const { return m_file.LastError(); }
+    // Why Create refused a name that leads, or may lead, to the source file.
+    Refusal GetRefusal() const { return m_refusal; }
+    sysfile::Error LastError() const { return m_file.LastError(); }
+    // The name the output is written under until it is complete; empty when written directly.
+    const std::string& TemporaryName() const { return m_file.TemporaryName(); }
 
   private:
     std::string m_fileName;
     const FileLogSource& m_source;
     COutputFile m_file;
-    bool m_refusedAsInput = false;
+    Refusal m_refusal = Refusal::None;
 };

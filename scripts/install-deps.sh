@@ -11,7 +11,10 @@ converter=(cmake ninja-build g++)
 # wrappers pick a 32-bit loader and break the wine64 runs.
 app=("${converter[@]}" mingw-w64 wine64 xvfb)
 all=("${app[@]}" googletest libgtest-dev libbenchmark-dev python3-pefile perl time
-     clang libclang-rt-14-dev valgrind clang-format git debootstrap util-linux)
+     clang libclang-rt-14-dev valgrind clang-format git debootstrap util-linux locales)
+# The tests run Windows programs under the Western and the Cyrillic code page, which Wine takes
+# from these locales.
+locales=(en_US ru_RU)
 
 case "${1:-all}" in
     converter) wanted=("${converter[@]}") ;;
@@ -20,15 +23,24 @@ case "${1:-all}" in
     *) echo "usage: $0 converter|app|all" >&2; exit 64 ;;
 esac
 
+as_root=()
+[ "$(id -u)" -eq 0 ] || as_root=(sudo)
+
 missing=()
 for package in "${wanted[@]}"; do
     dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "ok installed" ||
         missing+=("$package")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+if [ ${#missing[@]} -gt 0 ]; then
+    echo "Installing: ${missing[*]}" >&2
+    "${as_root[@]}" apt-get update -qq
+    "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" \
+        >/dev/null
+fi
 
-as_root=()
-[ "$(id -u)" -eq 0 ] || as_root=(sudo)
-echo "Installing: ${missing[*]}" >&2
-"${as_root[@]}" apt-get update -qq
-"${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null
+if [ "${1:-all}" = all ]; then
+    for locale in "${locales[@]}"; do
+        locale -a | grep -qix "$locale.utf8" ||
+            "${as_root[@]}" localedef -i "$locale" -f UTF-8 "$locale.UTF-8"
+    done
+fi

@@ -97,6 +97,11 @@ bool AppDriver::HasExited() const {
            WaitForSingleObject(m_process.hProcess, 0) == WAIT_OBJECT_0;
 }
 
+void AppDriver::Kill() {
+    TerminateProcess(m_process.hProcess, 1);
+    WaitForSingleObject(m_process.hProcess, kPatience);
+}
+
 std::string AppDriver::State() const {
     DWORD code = 0;
     if (!HasExited() || !GetExitCodeProcess(m_process.hProcess, &code)) {

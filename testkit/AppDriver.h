@@ -38,6 +38,9 @@ class AppDriver {
     // The exit code, or -1 if the program had to be stopped after kPatience.
     int WaitForExit();
     bool HasExited() const;
+    // Ends the program at once, as the task manager's "End task" does when a program does not
+    // answer; waits until it is gone.
+    void Kill();
     // "running", or how the program ended: for failure messages.
     std::string State() const;
 

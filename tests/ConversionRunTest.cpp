@@ -78,7 +78,7 @@ TEST(ConversionRun, ReplacesAnExistingOutputEntirely) {
 
 TEST(ConversionRun, MissingInputCreatesNothing) {
     DialogFiles run;
-    EXPECT_EQ(run.Go().outcome, RunOutcome::InputNotOpened);
+    EXPECT_EQ(run.Go().outcome, RunOutcome::InputMissing);
     EXPECT_TRUE(run.host.calls.empty());
     EXPECT_FALSE(Exists(run.Output()));
 }

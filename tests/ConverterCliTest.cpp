@@ -122,13 +122,16 @@ const ExitCase kExitCases[] = {
     {"missing input", "", "", 1,
      "halvrin-convert: cannot open 'tavu2.adi': No such file or directory\n"},
     {"input is a folder", "mkdir in", "in out.adi", 1,
-     "halvrin-convert: cannot read 'in': Is a directory; no output kept\n"},
+     "halvrin-convert: cannot read 'in': Is a directory; 'out.adi' is left as it was\n"},
     {"output name taken by a folder", "mkdir Tavu_to_Logger.adi", "", 2,
-     "halvrin-convert: cannot write 'Tavu_to_Logger.adi': Is a directory; no output kept\n"},
+     "halvrin-convert: cannot write 'Tavu_to_Logger.adi': Is a directory; 'Tavu_to_Logger.adi' is "
+     "left as it was\n"},
     {"output in a missing folder", "", "tavu2.adi none/out.adi", 2,
-     "halvrin-convert: cannot write 'none/out.adi': No such file or directory; no output kept\n"},
+     "halvrin-convert: cannot write 'none/out.adi': No such file or directory; 'none/out.adi' is "
+     "left as it was\n"},
     {"disk full", "", "tavu2.adi /dev/full", 2,
-     "halvrin-convert: cannot write '/dev/full': No space left on device; no output kept\n"},
+     "halvrin-convert: cannot write '/dev/full': No space left on device; what reached "
+     "'/dev/full' is incomplete\n"},
     {"output is the input", "", "tavu2.adi ./tavu2.adi", 2,
      "halvrin-convert: will not write './tavu2.adi': it is the input 'tavu2.adi' (the same file "
      "or a link to it)\n"},

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iterator>
 #include <string>
 
 #include "tests/DialogFiles.h"
@@ -28,7 +29,7 @@ std::string Log(int lines) {
 class FailingSource : public LogSource {
   public:
     FailingSource(FileLogSource& inner, int goodLines) : m_inner(inner), m_goodLines(goodLines) {}
-    bool Open() override { return m_inner.Open(); }
+    Opened Open() override { return m_inner.Open(); }
     std::int64_t CountLines() override { return m_inner.CountLines(); }
     Read ReadLine(CString& line) override {
         return m_read++ < m_goodLines ? m_inner.ReadLine(line) : Read::Failed;
@@ -50,6 +51,7 @@ class FailingSink : public LogSink {
         return m_written++ < m_goodLines && m_inner.WriteLine(line);
     }
     bool Close() override { return m_inner.Close(); }
+    bool Commit() override { return m_inner.Commit(); }
     void Discard() override { m_inner.Discard(); }
 
   private:
@@ -79,11 +81,12 @@ const MidRunCase kMidRunCases[] = {
 
 class MidRunFailure : public testing::TestWithParam<MidRunCase> {};
 
-TEST_P(MidRunFailure, SaysWhichFileFailedAndLeavesNoIncompleteOutput) {
+TEST_P(MidRunFailure, SaysWhichFileFailedAndKeepsThePreviousOutput) {
     const MidRunCase& row = GetParam();
     DialogFiles files;
     std::string log = Log(100);
     WriteBytes(files.Input(), log);
+    WriteBytes(files.Output(), "the previous good output\r\n");
     FailingSource failingSource(files.source, row.failRead ? row.goodLines : 1000);
     FailingSink failingSink(files.sink, row.failRead ? 1000 : row.goodLines);
 
@@ -92,7 +95,9 @@ TEST_P(MidRunFailure, SaysWhichFileFailedAndLeavesNoIncompleteOutput) {
     EXPECT_EQ(report.outcome, row.outcome);
     EXPECT_EQ(report.tally.lines, row.goodLines);
     EXPECT_EQ(ReadBytes(files.Input()), log);
-    EXPECT_FALSE(Exists(files.Output()));
+    EXPECT_EQ(ReadBytes(files.Output()), "the previous good output\r\n");
+    EXPECT_EQ(std::distance(fs::directory_iterator(files.dir.Path()), fs::directory_iterator()), 2)
+        << "a temporary file was left";
 }
 
 INSTANTIATE_TEST_SUITE_P(Injected, MidRunFailure, testing::ValuesIn(kMidRunCases), RowName());
@@ -125,17 +130,24 @@ TEST(WindowsFiles, RefusesAnInputAnotherProgramIsWriting) {
     EXPECT_FALSE(Exists(files.Output()));
 }
 
+// A logger holding the output open, sharing it or not: the output cannot be replaced, so it
+// keeps its bytes, and the temporary file goes.
 TEST(WindowsFiles, LeavesAnOutputHeldByAnotherProgramUntouched) {
-    DialogFiles files;
-    WriteBytes(files.Input(), Log(10));
-    WriteBytes(files.Output(), "held\r\n");
-    HANDLE held =
-        CreateFileA(files.Output().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    for (DWORD share : {DWORD{0}, DWORD{FILE_SHARE_READ | FILE_SHARE_WRITE}}) {
+        DialogFiles files;
+        WriteBytes(files.Input(), Log(10));
+        WriteBytes(files.Output(), "held\r\n");
+        HANDLE held = CreateFileA(files.Output().c_str(), GENERIC_READ | GENERIC_WRITE, share,
+                                  nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(held, INVALID_HANDLE_VALUE);
 
-    EXPECT_EQ(files.Go().outcome, RunOutcome::OutputNotWritten);
-    CloseHandle(held);
-    EXPECT_EQ(ReadBytes(files.Output()), "held\r\n");
+        EXPECT_EQ(files.Go().outcome, RunOutcome::OutputNotWritten) << "sharing " << share;
+        CloseHandle(held);
+        EXPECT_EQ(ReadBytes(files.Output()), "held\r\n") << "sharing " << share;
+        EXPECT_EQ(std::distance(fs::directory_iterator(files.dir.Path()), fs::directory_iterator()),
+                  2)
+            << "sharing " << share << ": a temporary file was left";
+    }
 }
 
 #endif

@@ -107,8 +107,8 @@ TEST(HostileOutput, DiskFullPartWayLeavesNothingBehind) {
     Result result = Convert(dir, dir / "in.adi", "/dev/full");
     EXPECT_EQ(result.exitCode, 2);
     EXPECT_EQ(result.err,
-              "halvrin-convert: cannot write '/dev/full': No space left on device; no output "
-              "kept\n");
+              "halvrin-convert: cannot write '/dev/full': No space left on device; what reached "
+              "'/dev/full' is incomplete\n");
     EXPECT_EQ(ReadBytes(dir / "in.adi"), log);
     EXPECT_TRUE(Exists("/dev/full"));
 }

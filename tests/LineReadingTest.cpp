@@ -1,7 +1,12 @@
 // tests/LineReadingTest.cpp: splitting a file into lines, and counting them ahead of reading.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/files/CStdioFile.h"
@@ -77,12 +82,54 @@ TEST(LineReading, ReportsAFileThatCannotBeOpened) {
     TempDir dir;
     CStdioFile file;
     EXPECT_FALSE(file.Open((dir / "missing.adi").c_str(), CStdioFile::modeRead));
-    EXPECT_NE(file.LastError(), 0);
+    EXPECT_NE(file.LastError().code, 0u);
     CString line;
     EXPECT_FALSE(file.ReadString(line));
 }
 
+TEST(LineReading, StopsAtALineLongerThanItsLimit) {
+    TempDir dir;
+    std::string longest(CStdioFile::kMaxLineLength, 'x');
+    WriteBytes(dir / "in.adi", "head\n" + longest + "\n" + longest + "x\ntail\n");
+    CStdioFile file;
+    ASSERT_TRUE(file.Open((dir / "in.adi").c_str(), CStdioFile::modeRead));
+    CString line;
+    ASSERT_TRUE(file.ReadString(line));
+    ASSERT_TRUE(file.ReadString(line));
+    EXPECT_EQ(line.GetLength(), static_cast<int>(CStdioFile::kMaxLineLength));
+    EXPECT_FALSE(file.ReadString(line));
+    EXPECT_EQ(file.GetProblem(), CStdioFile::Problem::LineTooLong);
+    EXPECT_FALSE(file.ReadString(line)) << "nothing more is read after a failure";
+}
+
 #ifndef _WIN32
+// A file cut short, added to or rewritten while it is read would give a copy that is neither
+// the old log nor the new one: the end of the file says so instead.
+TEST(LineReading, TellsAFileThatChangedWhileItWasRead) {
+    const std::pair<const char*, void (*)(const std::string&)> kChanges[] = {
+        {"cut short", [](const std::string& path) { std::filesystem::resize_file(path, 500); }},
+        {"added to",
+         [](const std::string& path) { std::ofstream(path, std::ios::app) << "more\n"; }},
+        {"rewritten, same size",
+         [](const std::string& path) {
+             std::this_thread::sleep_for(std::chrono::milliseconds(20));
+             std::fstream(path, std::ios::in | std::ios::out) << "X";
+         }},
+    };
+    for (const auto& [name, change] : kChanges) {
+        TempDir dir;
+        WriteBytes(dir / "in.adi", std::string(1000, 'a') + "\n" + std::string(9000, 'b') + "\n");
+        CStdioFile file(64);
+        ASSERT_TRUE(file.Open((dir / "in.adi").c_str(), CStdioFile::modeRead));
+        CString line;
+        ASSERT_TRUE(file.ReadString(line));
+        change(dir / "in.adi");
+        while (file.ReadString(line)) {
+        }
+        EXPECT_EQ(file.GetProblem(), CStdioFile::Problem::Changed) << name;
+    }
+}
+
 TEST(LineReading, TellsAFailedReadFromTheEnd) {
     TempDir dir;
     CStdioFile file;
@@ -90,7 +137,7 @@ TEST(LineReading, TellsAFailedReadFromTheEnd) {
     CString line;
     EXPECT_FALSE(file.ReadString(line));
     EXPECT_TRUE(file.ReadFailed());
-    EXPECT_EQ(file.LastError(), EISDIR);
+    EXPECT_EQ(file.LastError().code, static_cast<unsigned long>(EISDIR));
 }
 #endif
 

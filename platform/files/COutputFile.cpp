@@ -1,73 +1,132 @@
-// platform/files/COutputFile.cpp: buffered CR LF line output over the raw file calls.
+// platform/files/COutputFile.cpp: buffered CR LF line output, under a temporary name until it
+// is complete.
 #include "platform/files/COutputFile.h"
 
 #include <algorithm>
-#include <cerrno>
+#include <chrono>
+#include <cstdint>
 #include <cstring>
+
+#include "platform/files/TemporaryOutput.h"
 
 namespace {
 
 constexpr std::size_t kBufferSize = 256 * 1024;
 constexpr std::string_view kLineEnd = "\r\n";
+constexpr int kNameAttempts = 100;
+
+// Six letters and digits, different for each call. Not secret: the name is created exclusively,
+// so a name already taken only costs another try.
+std::string UniqueSuffix() {
+    static std::uint64_t calls = 0;
+    std::uint64_t mix =
+        static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+        reinterpret_cast<std::uintptr_t>(&calls) ^ (++calls * 0x9E3779B97F4A7C15u);
+    std::string suffix;
+    for (int i = 0; i < 6; ++i) {
+        mix = mix * 6364136223846793005u + 1442695040888963407u;
+        suffix += "abcdefghijklmnopqrstuvwxyz0123456789"[(mix >> 33) % 36];
+    }
+    return suffix;
+}
 
 }  // namespace
 
 COutputFile::COutputFile(Flush policy) : m_policy(policy) {}
 
 COutputFile::~COutputFile() {
-    Close();
+    Discard();
 }
 
-COutputFile::CreateResult COutputFile::Create(const char* fileName, const FileIdentity& input) {
-    Close();
-    m_created = {};
-    int fd = rawfile::OpenForWriting(fileName);
-    if (fd < 0) {
-        m_lastError = errno;
-        return CreateResult::Failed;
+COutputFile::CreateResult COutputFile::Create(const std::string& fileName,
+                                              const sysfile::Info& input) {
+    Discard();
+    std::string target = sysfile::FollowLinks(fileName);
+    sysfile::Info existing;
+    if (!sysfile::InfoOfPath(target, existing)) {
+        return Refused(sysfile::LastError());
     }
-    m_path = fileName;
-    return Attach(fd, true, input);
+    switch (existing.kind) {
+        case sysfile::Kind::Missing:
+            return CreateTemporary(target, existing);
+        case sysfile::Kind::Regular:
+            if (sysfile::MayBeTheSameFile(existing, input)) {
+                return existing.identity == input.identity ? CreateResult::IsTheInput
+                                                           : CreateResult::MaybeTheInput;
+            }
+            // A file made read-only is not replaced behind its owner's back.
+            if (!sysfile::MayWrite(target)) {
+                return Refused(sysfile::AccessDeniedError());
+            }
+            return CreateTemporary(target, existing);
+        case sysfile::Kind::Directory:
+            return Refused(sysfile::IsADirectoryError());
+        default:
+            return OpenDirectly(target);
+    }
 }
 
-COutputFile::CreateResult COutputFile::AttachStandardOutput(const FileIdentity& input) {
-    Close();
-    m_created = {};
-    rawfile::UseBinaryMode(rawfile::kStandardOutput);
-    m_path.clear();
-    return Attach(rawfile::kStandardOutput, false, input);
+COutputFile::CreateResult COutputFile::AttachStandardOutput(const sysfile::Info& input) {
+    Discard();
+    sysfile::Info output;
+    if (!sysfile::InfoOf(sysfile::StandardOutput(), output)) {
+        return Refused(sysfile::LastError());
+    }
+    if (sysfile::MayBeTheSameFile(output, input)) {
+        return output.identity == input.identity ? CreateResult::IsTheInput
+                                                 : CreateResult::MaybeTheInput;
+    }
+    Attach(sysfile::StandardOutput(), false);
+    return CreateResult::Created;
 }
 
-COutputFile::CreateResult COutputFile::Attach(int fd, bool ownsFd, const FileIdentity& input) {
-    FileIdentity identity = rawfile::IdentityOf(fd);
-    if (identity == input) {
-        if (ownsFd) {
-            rawfile::Close(fd);
+COutputFile::CreateResult COutputFile::CreateTemporary(const std::string& target,
+                                                       const sysfile::Info& existing) {
+    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+        std::string name = target + ".halvrin-" + UniqueSuffix() + ".tmp";
+        sysfile::Handle file = sysfile::CreateNew(name);
+        if (file != sysfile::kNoHandle) {
+            temporaryoutput::Set(name);
+            sysfile::CopyPermissions(file, existing);
+            m_temporary = name;
+            m_target = target;
+            Attach(file, true);
+            return CreateResult::Created;
         }
-        m_path.clear();
-        return CreateResult::IsTheInput;
+        if (!sysfile::IsAlreadyThere(sysfile::LastError())) {
+            break;
+        }
     }
-    // Only now, sure it is not the input, may the old content go.
-    if (ownsFd && rawfile::IsRegularFile(fd) && !rawfile::Truncate(fd)) {
-        m_lastError = errno;
-        rawfile::Close(fd);
-        m_path.clear();
-        return CreateResult::Failed;
+    return Refused(sysfile::LastError());
+}
+
+COutputFile::CreateResult COutputFile::OpenDirectly(const std::string& target) {
+    sysfile::Handle file = sysfile::OpenExistingForWriting(target);
+    if (file == sysfile::kNoHandle) {
+        return Refused(sysfile::LastError());
     }
-    m_fd = fd;
-    m_ownsFd = ownsFd;
+    Attach(file, true);
+    return CreateResult::Created;
+}
+
+COutputFile::CreateResult COutputFile::Refused(sysfile::Error error) {
+    m_lastError = error;
+    return CreateResult::Failed;
+}
+
+void COutputFile::Attach(sysfile::Handle file, bool owned) {
+    m_file = file;
+    m_ownsFile = owned;
     m_failed = false;
-    m_lastError = 0;
-    m_created = ownsFd ? identity : FileIdentity{};
+    m_lastError = {};
     m_buffer.resize(kBufferSize);
     m_used = 0;
-    return CreateResult::Created;
 }
 
 bool COutputFile::Failed() {
     if (!m_failed) {
         m_failed = true;
-        m_lastError = errno;
+        m_lastError = sysfile::LastError();
     }
     return false;
 }
@@ -78,7 +137,7 @@ bool COutputFile::FlushBuffer() {
     }
     std::size_t size = m_used;
     m_used = 0;
-    return rawfile::WriteAll(m_fd, m_buffer.data(), size) || Failed();
+    return sysfile::WriteAll(m_file, m_buffer.data(), size) || Failed();
 }
 
 bool COutputFile::Append(std::string_view bytes) {
@@ -88,7 +147,7 @@ bool COutputFile::Append(std::string_view bytes) {
         }
         // Long lines skip the buffer rather than grow it.
         if (bytes.size() > m_buffer.size()) {
-            return rawfile::WriteAll(m_fd, bytes.data(), bytes.size()) || Failed();
+            return sysfile::WriteAll(m_file, bytes.data(), bytes.size()) || Failed();
         }
     }
     std::memcpy(m_buffer.data() + m_used, bytes.data(), bytes.size());
@@ -97,7 +156,7 @@ bool COutputFile::Append(std::string_view bytes) {
 }
 
 bool COutputFile::WriteLine(std::string_view line) {
-    if (m_fd < 0 || m_failed) {
+    if (m_file == sysfile::kNoHandle || m_failed) {
         return false;
     }
     if (line.size() + kLineEnd.size() <= m_buffer.size() - m_used) {
@@ -112,26 +171,41 @@ bool COutputFile::WriteLine(std::string_view line) {
 }
 
 bool COutputFile::Close() {
-    if (m_fd < 0) {
+    if (m_file == sysfile::kNoHandle) {
         return !m_failed;
     }
     if (!m_failed) {
         FlushBuffer();
     }
-    if (m_ownsFd && !rawfile::Close(m_fd)) {
+    if (m_ownsFile && !sysfile::Close(m_file)) {
         Failed();
     }
-    m_fd = -1;
+    m_file = sysfile::kNoHandle;
     m_buffer = {};
     m_used = 0;
     return !m_failed;
 }
 
-void COutputFile::RemoveCreatedFile() {
-    Close();
-    if (m_created.known && rawfile::IdentityOfPath(m_path.c_str()) == m_created) {
-        rawfile::Remove(m_path.c_str());
+bool COutputFile::Commit() {
+    if (m_failed || m_file != sysfile::kNoHandle) {
+        return false;
     }
-    m_created = {};
-    m_path.clear();
+    if (m_temporary.empty()) {
+        return true;
+    }
+    if (!sysfile::Replace(m_temporary, m_target)) {
+        return Failed();
+    }
+    temporaryoutput::Clear();
+    m_temporary.clear();
+    return true;
+}
+
+void COutputFile::Discard() {
+    Close();
+    if (!m_temporary.empty()) {
+        sysfile::Remove(m_temporary);
+        temporaryoutput::Clear();
+        m_temporary.clear();
+    }
 }

@@ -1,52 +1,63 @@
-// platform/files/COutputFile.h: the converted log's output file, written as CR LF lines.
+// platform/files/COutputFile.h: the converted log's output file, written as CR LF lines, which
+// appears whole or not at all.
 #pragma once
 
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "platform/files/RawFile.h"
+#include "platform/files/SystemFile.h"
 
-// Bytes go out exactly as given plus CR LF per line, on every system. Failures are reported,
-// never thrown, and an incomplete file can be removed again.
+// Bytes go out exactly as given plus CR LF per line, on every system. A file is written under a
+// temporary name beside it and put in its place only by Commit, so whatever fails or stops the
+// run, an existing file keeps its bytes. Failures are reported, never thrown.
 class COutputFile {
   public:
     enum class Flush { EveryLine, WhenBufferFull };
-    enum class CreateResult { Created, IsTheInput, Failed };
+    enum class CreateResult { Created, IsTheInput, MaybeTheInput, Failed };
 
     explicit COutputFile(Flush policy);
+    // Removes the temporary file of an output never committed.
     ~COutputFile();
     COutputFile(const COutputFile&) = delete;
     COutputFile& operator=(const COutputFile&) = delete;
 
-    // Creates the file, or empties it if present; other programs may still open it. A name
-    // that leads to `input` (the same file, a hard or symbolic link) is refused untouched.
-    CreateResult Create(const char* fileName, const FileIdentity& input);
-    CreateResult AttachStandardOutput(const FileIdentity& input);
+    // Prepares `fileName` (UTF-8): a new file or one to replace is written under a temporary name
+    // beside the file the name leads to, links followed; a device or a pipe is written directly.
+    // A name that is `input`, or may be as far as the system can tell, is refused untouched.
+    CreateResult Create(const std::string& fileName, const sysfile::Info& input);
+    CreateResult AttachStandardOutput(const sysfile::Info& input);
 
     bool WriteLine(std::string_view line);
     // Writes what is buffered and closes; false when any of it could not be written.
     bool Close();
-    // Removes the file Create made, after Close, if the name still leads to it and it is an
-    // ordinary file (never a device such as /dev/full, never standard output).
-    void RemoveCreatedFile();
+    // After a good Close: puts the temporary file in the output's place in one step. True
+    // when done, and when there was nothing to put in place (a device, standard output).
+    bool Commit();
+    // Removes the temporary file, if there is one, and nothing else.
+    void Discard();
 
-    // The errno of the first failure.
-    int LastError() const { return m_lastError; }
+    // Why the first failure happened.
+    sysfile::Error LastError() const { return m_lastError; }
+    // The temporary name while there is one; what a stopped run may leave behind.
+    const std::string& TemporaryName() const { return m_temporary; }
 
   private:
+    CreateResult CreateTemporary(const std::string& target, const sysfile::Info& existing);
+    CreateResult OpenDirectly(const std::string& target);
+    CreateResult Refused(sysfile::Error error);
+    void Attach(sysfile::Handle file, bool owned);
     bool Append(std::string_view bytes);
     bool FlushBuffer();
     bool Failed();
-    CreateResult Attach(int fd, bool ownsFd, const FileIdentity& input);
 
     Flush m_policy;
-    int m_fd = -1;
-    bool m_ownsFd = false;
+    sysfile::Handle m_file = sysfile::kNoHandle;
+    bool m_ownsFile = false;
     bool m_failed = false;
-    int m_lastError = 0;
-    std::string m_path;
-    FileIdentity m_created;
+    sysfile::Error m_lastError;
+    std::string m_temporary;  // empty when written directly
+    std::string m_target;
     std::vector<char> m_buffer;
     std::size_t m_used = 0;
 };

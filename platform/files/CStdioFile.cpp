@@ -1,8 +1,6 @@
 // platform/files/CStdioFile.cpp: buffered line reading over the raw file calls.
 #include "platform/files/CStdioFile.h"
 
-#include <cerrno>
-#include <climits>
 #include <cstring>
 
 CStdioFile::~CStdioFile() {
@@ -11,44 +9,57 @@ CStdioFile::~CStdioFile() {
 
 BOOL CStdioFile::Open(const char* fileName, unsigned /*openFlags*/) {
     Close();
-    int fd = rawfile::OpenForReading(fileName);
-    if (fd < 0) {
-        m_lastError = errno;
+    sysfile::Handle file = sysfile::OpenForReading(fileName);
+    if (file == sysfile::kNoHandle) {
+        m_lastError = sysfile::LastError();
         return FALSE;
     }
-    m_ownsFd = true;
-    return Attach(fd);
+    return Attach(file, true);
 }
 
 BOOL CStdioFile::OpenStandardInput() {
     Close();
-    rawfile::UseBinaryMode(rawfile::kStandardInput);
-    m_ownsFd = false;
-    return Attach(rawfile::kStandardInput);
+    return Attach(sysfile::StandardInput(), false);
 }
 
-BOOL CStdioFile::Attach(int fd) {
-    m_fd = fd;
+BOOL CStdioFile::Attach(sysfile::Handle file, bool owned) {
+    m_file = file;
+    m_ownsFile = owned;
     m_atEnd = false;
-    m_readFailed = false;
-    m_lastError = 0;
+    m_problem = Problem::None;
+    m_lastError = {};
+    if (!sysfile::InfoOf(file, m_opened)) {
+        m_opened = sysfile::Info{};
+        m_opened.kind = sysfile::Kind::Other;
+    }
     m_buffer.resize(m_chunkSize > 0 ? m_chunkSize : 1);
     m_begin = m_end = 0;
     return TRUE;
 }
 
 void CStdioFile::Close() {
-    if (m_fd >= 0 && m_ownsFd) {
-        rawfile::Close(m_fd);
+    if (m_file != sysfile::kNoHandle && m_ownsFile) {
+        sysfile::Close(m_file);
     }
-    m_fd = -1;
-    m_ownsFd = false;
+    m_file = sysfile::kNoHandle;
+    m_ownsFile = false;
     m_buffer = {};
     m_begin = m_end = 0;
 }
 
+// A file another program cut short, rewrote or appended to while we read it would give a copy
+// that is neither the old log nor the new one.
+bool CStdioFile::ChangedSinceOpened() {
+    sysfile::Info now;
+    if (m_opened.kind != sysfile::Kind::Regular || !m_opened.identity.known ||
+        !sysfile::InfoOf(m_file, now)) {
+        return false;
+    }
+    return now.size != m_opened.size || now.modified != m_opened.modified;
+}
+
 bool CStdioFile::Refill() {
-    long got = rawfile::ReadSome(m_fd, m_buffer.data(), m_buffer.size());
+    long got = sysfile::ReadSome(m_file, m_buffer.data(), m_buffer.size());
     if (got < 0) {
         return false;
     }
@@ -58,26 +69,31 @@ bool CStdioFile::Refill() {
     return true;
 }
 
-BOOL CStdioFile::Fail() {
-    m_readFailed = true;
-    m_lastError = errno;
+BOOL CStdioFile::Fail(Problem problem) {
+    m_problem = problem;
+    if (problem == Problem::System) {
+        m_lastError = sysfile::LastError();
+    }
     return FALSE;
 }
 
 BOOL CStdioFile::ReadString(CString& line) {
     std::string& text = line.Buffer();
     text.clear();
-    if (m_fd < 0 || m_readFailed) {
+    if (m_file == sysfile::kNoHandle || ReadFailed()) {
         return FALSE;
     }
     bool readAnything = false;
     for (;;) {
         if (m_begin == m_end) {
             if (m_atEnd) {
-                return readAnything ? TRUE : FALSE;
+                if (readAnything) {
+                    return TRUE;
+                }
+                return ChangedSinceOpened() ? Fail(Problem::Changed) : FALSE;
             }
             if (!Refill()) {
-                return Fail();
+                return Fail(Problem::System);
             }
             continue;
         }
@@ -88,10 +104,11 @@ BOOL CStdioFile::ReadString(CString& line) {
             lineFeed != nullptr
                 ? static_cast<std::size_t>(static_cast<const char*>(lineFeed) - start)
                 : available;
-        // CString positions are ints: a longer line cannot be handled, so it counts as unreadable.
-        if (text.size() + take > static_cast<std::size_t>(INT_MAX)) {
-            errno = EFBIG;
-            return Fail();
+        // Memory stays bounded by the longest line: a file of one endless line (a device, a
+        // binary file by mistake) stops here instead of filling it.
+        if (text.size() + take > kMaxLineLength) {
+            text.clear();
+            return Fail(Problem::LineTooLong);
         }
         text.append(start, take);
         readAnything = true;
@@ -109,10 +126,10 @@ BOOL CStdioFile::ReadString(CString& line) {
 }
 
 std::int64_t CStdioFile::CountRemainingLines() {
-    if (m_fd < 0 || !rawfile::IsRegularFile(m_fd)) {
+    if (m_file == sysfile::kNoHandle || m_opened.kind != sysfile::Kind::Regular) {
         return -1;
     }
-    std::int64_t resumeAt = rawfile::CurrentOffset(m_fd);
+    std::int64_t resumeAt = sysfile::CurrentOffset(m_file);
     if (resumeAt < 0) {
         return -1;
     }
@@ -130,7 +147,7 @@ std::int64_t CStdioFile::CountRemainingLines() {
     std::vector<char> scan(kDefaultChunkSize);
     bool scanFailed = false;
     for (;;) {
-        long got = rawfile::ReadSome(m_fd, scan.data(), scan.size());
+        long got = sysfile::ReadSome(m_file, scan.data(), scan.size());
         if (got <= 0) {
             scanFailed = got < 0;
             break;
@@ -138,9 +155,9 @@ std::int64_t CStdioFile::CountRemainingLines() {
         countIn(scan.data(), static_cast<std::size_t>(got));
         last = scan[static_cast<std::size_t>(got) - 1];
     }
-    if (!rawfile::SeekTo(m_fd, resumeAt)) {
+    if (!sysfile::SeekTo(m_file, resumeAt)) {
         // Reading on from wherever the scan stopped would drop the rest of the file unnoticed.
-        Fail();
+        Fail(Problem::System);
         return -1;
     }
     if (scanFailed) {

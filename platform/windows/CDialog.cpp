@@ -49,16 +49,23 @@ BOOL CDialog::UpdateData(BOOL saveAndValidate) {
 }
 
 // `this` arrives with WM_INITDIALOG and is kept in the window's DWLP_USER slot; the few
-// messages before it (WM_SETFONT) are left to the system.
+// messages before it (WM_SETFONT) are left to the system. No exception may leave: it cannot
+// unwind through the system's frames that called us (out of memory is the one we could meet),
+// so the dialog ends instead, as if aborted.
 INT_PTR CALLBACK CDialog::DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_INITDIALOG) {
-        auto* dialog = reinterpret_cast<CDialog*>(lParam);
-        ::SetWindowLongPtrW(window, DWLP_USER, lParam);
-        dialog->m_hWnd = window;
-        return dialog->OnInitDialog();
+    try {
+        if (message == WM_INITDIALOG) {
+            auto* dialog = reinterpret_cast<CDialog*>(lParam);
+            ::SetWindowLongPtrW(window, DWLP_USER, lParam);
+            dialog->m_hWnd = window;
+            return dialog->OnInitDialog();
+        }
+        auto* dialog = reinterpret_cast<CDialog*>(::GetWindowLongPtrW(window, DWLP_USER));
+        return dialog != nullptr ? dialog->HandleMessage(message, wParam, lParam) : FALSE;
+    } catch (...) {
+        ::EndDialog(window, IDABORT);
+        return TRUE;
     }
-    auto* dialog = reinterpret_cast<CDialog*>(::GetWindowLongPtrW(window, DWLP_USER));
-    return dialog != nullptr ? dialog->HandleMessage(message, wParam, lParam) : FALSE;
 }
 
 INT_PTR CDialog::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {

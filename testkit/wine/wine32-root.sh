@@ -12,9 +12,13 @@ SUITE=bookworm
 # (Wine's own fonts, X extensions), to match the host's wine64; no GL,
 # sound or printing.
 PACKAGES=(wine wine32 fonts-wine libxrender1 libxrandr2 libxi6 libxcursor1
-          libxinerama1 libxcomposite1 libxfixes3 libxxf86vm1)
-# Variables a Wine session needs; everything else is dropped at the chroot.
-PASS_VARS=(WINEPREFIX WINEDEBUG DISPLAY WINEDLLOVERRIDES HOME)
+          libxinerama1 libxcomposite1 libxfixes3 libxxf86vm1 locales)
+# The locales the tests run Windows programs in: Wine takes the ANSI code page from them
+# (1252 and 1251), and reads the command line in their UTF-8.
+LOCALES=(en_US ru_RU)
+# Variables a Wine session needs (LANG and LC_ALL choose the ANSI code page); everything else
+# is dropped at the chroot.
+PASS_VARS=(WINEPREFIX WINEDEBUG DISPLAY WINEDLLOVERRIDES HOME LANG LC_ALL)
 
 die() { echo "wine32-root: $*" >&2; exit 1; }
 usage() { die "usage: $0 ROOT ensure | ROOT run [--bind DIR]... -- CMD [ARGS...]"; }
@@ -68,15 +72,29 @@ EOF
   DEBIAN_FRONTEND=noninteractive chroot "$ROOT" \
     apt-get install -y --no-install-recommends "${PACKAGES[@]}"
   chroot "$ROOT" apt-get clean   # drops ~130 MB of downloaded .debs
-  touch "$MARKER"                # only now is the root known to be usable
+  local locale
+  for locale in "${LOCALES[@]}"; do
+    chroot "$ROOT" localedef -i "$locale" -f UTF-8 "$locale.UTF-8"
+  done
+  # Only now is the root known to be usable; the marker names what it was made with, so a
+  # root made from another list is made again.
+  recipe >"$MARKER"
+}
+
+recipe() {
+  echo "${PACKAGES[*]} / ${LOCALES[*]}"
+}
+
+complete() {
+  [ -e "$MARKER" ] && [ "$(cat "$MARKER")" = "$(recipe)" ]
 }
 
 ensure() {
-  [ -e "$MARKER" ] && return 0
+  complete && return 0
   mkdir -p "$(dirname "$ROOT")" 2>/dev/null || die "cannot create $(dirname "$ROOT")"
   exec 9>"$LOCK"
   flock 9                        # a parallel caller waits for our build
-  [ -e "$MARKER" ] && return 0   # ... and then finds it done
+  complete && return 0           # ... and then finds it done
   echo "=== $(date -Is) building $ROOT" >>"$LOG"
   # The build keeps fd 9, so the lock lasts as long as any part of it runs.
   unshare --mount --propagation private -- bash "$SELF" "$ROOT" __build >>"$LOG" 2>&1 \
@@ -84,7 +102,7 @@ ensure() {
 }
 
 run() {
-  [ -e "$MARKER" ] || die "$ROOT is not set up; run: $0 $ROOT ensure"
+  complete || die "$ROOT is not set up; run: $0 $ROOT ensure"
   local binds=(/tmp)
   while [ $# -gt 0 ]; do
     case $1 in

@@ -1,16 +1,20 @@
 // tests/fuzz/RunFuzzer.cpp: the whole run, the real line reader and output file included, on a
 // file of any bytes held in memory: the output is the independent statement of the rule applied
-// line by line, and the progress reports count every line.
+// line by line, it replaces the earlier one leaving no temporary file, and the progress reports
+// count every line.
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <iterator>
 #include <string>
 
 #include "conversion/FileLog.h"
 #include "testkit/LogOracle.h"
+#include "testkit/TempFiles.h"
 
 namespace {
 
@@ -66,16 +70,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
 
     MemoryFile input(bytes);
-    MemoryFile output("stale bytes the run must replace");
+    // The output is a real file, replaced through a temporary one beside it.
+    static TempDir folder;
+    std::string output = folder / "Tavu_to_Logger.adi";
+    WriteBytes(output, "stale bytes the run must replace");
     FileLogSource source(input.Path(), chunk);
-    FileLogSink sink(output.Path(), source, flush);
+    FileLogSink sink(output, source, flush);
     CountingHost host;
     RunReport report = RunConversion(source, sink, host);
 
     std::int64_t lines = static_cast<std::int64_t>(oracle::SplitLines(bytes).size());
     bool ok = report.outcome == RunOutcome::Converted && report.tally.lines == lines &&
               host.range == lines && host.last == lines &&
-              output.Bytes() == oracle::ConvertedFile(bytes) && input.Bytes() == bytes;
+              ReadBytes(output) == oracle::ConvertedFile(bytes) && input.Bytes() == bytes &&
+              std::distance(std::filesystem::directory_iterator(folder.Path()),
+                            std::filesystem::directory_iterator()) == 1;
     if (!ok) {
         std::fprintf(stderr, "outcome %d, lines %lld (expected %lld), range %lld, last %lld\n",
                      static_cast<int>(report.outcome), static_cast<long long>(report.tally.lines),

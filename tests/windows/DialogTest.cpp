@@ -6,6 +6,7 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,7 @@ const std::wstring kCompletion =
 const std::wstring kInputMissing = L"tavu2.adi not found. Apllication finished!";
 const std::wstring kOutputUnwritable =
     L"Tavu_to_Logger.adi could not be written. Apllication finished!";
+const std::wstring kInputUnreadable = L"tavu2.adi could not be read. Apllication finished!";
 const std::wstring kAboutTitle = L"О проекте Halvrin";
 
 // A folder with the real log in it as tavu2.adi, or with nothing.
@@ -41,6 +43,7 @@ struct Folder {
         for (const auto& entry : fs::directory_iterator(dir.Path())) {
             names.push_back(entry.path().filename().string());
         }
+        std::sort(names.begin(), names.end());
         return names;
     }
     TempDir dir;
@@ -208,32 +211,65 @@ TEST_P(ClosingWithoutStart, EndsTheProgramAndCreatesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(Ways, ClosingWithoutStart, testing::ValuesIn(kCloseCases), RowName());
 
+const std::string kPreviousOutput = "the previous good output\r\n";
+
+// Another program holding one of the files open, as a running logger or exporter might.
+struct Hold {
+    const char* file;  // "input" or "output", or nullptr for none
+    DWORD access;
+    DWORD share;
+};
+constexpr Hold kNoHold{nullptr, 0, 0};
+
 // Each row spoils the conversion in its own way; the user is told which file failed, the
-// program ends, and nothing on disk is lost.
+// program ends, and nothing on disk is lost: the input and a previous output keep their bytes,
+// and no temporary file stays.
 struct FailureCase {
     const char* name;
     bool withLog;
     void (*arrange)(const Folder& folder);
-    bool holdOutputOpen;  // as a running logger might, with no sharing at all
+    Hold hold;
     const std::wstring* message;
 };
 void PrintTo(const FailureCase& row, std::ostream* out) {
     *out << row.name;
 }
 
+void WritePreviousOutput(const Folder& folder) {
+    WriteBytes(folder.Output(), kPreviousOutput);
+}
+
 const FailureCase kFailureCases[] = {
-    {"no input", false, [](const Folder&) {}, false, &kInputMissing},
+    {"no input", false, [](const Folder&) {}, kNoHold, &kInputMissing},
+    {"input being written by another program",
+     true,
+     &WritePreviousOutput,
+     {"input", GENERIC_WRITE, FILE_SHARE_READ},
+     &kInputUnreadable},
+    {"input name taken by a folder", false,
+     [](const Folder& folder) {
+         fs::create_directory(folder.Input());
+         WritePreviousOutput(folder);
+     },
+     kNoHold, &kInputUnreadable},
     {"output name taken by a folder", true,
-     [](const Folder& folder) { fs::create_directory(folder.Output()); }, false,
+     [](const Folder& folder) { fs::create_directory(folder.Output()); }, kNoHold,
      &kOutputUnwritable},
-    {"output held open by another program", true,
-     [](const Folder& folder) { WriteBytes(folder.Output(), "kept as it is\r\n"); }, true,
+    {"output held open by another program, no sharing",
+     true,
+     &WritePreviousOutput,
+     {"output", GENERIC_READ | GENERIC_WRITE, 0},
+     &kOutputUnwritable},
+    {"output held open by another program, sharing read and write",
+     true,
+     &WritePreviousOutput,
+     {"output", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE},
      &kOutputUnwritable},
     {"output is a hard link to the input", true,
      [](const Folder& folder) {
          CreateHardLinkA(folder.Output().c_str(), folder.Input().c_str(), nullptr);
      },
-     false, &kOutputUnwritable},
+     kNoHold, &kOutputUnwritable},
 };
 
 class StartFailure : public testing::TestWithParam<FailureCase> {};
@@ -242,10 +278,12 @@ TEST_P(StartFailure, TellsWhichFileFailedAndLosesNothing) {
     const FailureCase& row = GetParam();
     Folder folder(row.withLog);
     row.arrange(folder);
+    std::string outputBefore = ReadBytes(folder.Output());
     HANDLE held = INVALID_HANDLE_VALUE;
-    if (row.holdOutputOpen) {
-        held = CreateFileA(folder.Output().c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                           OPEN_EXISTING, 0, nullptr);
+    if (row.hold.file != nullptr) {
+        std::string path = row.hold.file == std::string("input") ? folder.Input() : folder.Output();
+        held = CreateFileA(path.c_str(), row.hold.access, row.hold.share, nullptr, OPEN_EXISTING, 0,
+                           nullptr);
         ASSERT_NE(held, INVALID_HANDLE_VALUE);
     }
     std::vector<std::string> namesBefore = folder.Names();
@@ -255,18 +293,53 @@ TEST_P(StartFailure, TellsWhichFileFailedAndLosesNothing) {
     Click(app.MainDialog(), IDOK);
     ExpectMessageAndConfirm(app, *row.message);
     EXPECT_EQ(app.WaitForExit(), 0);
-
     if (held != INVALID_HANDLE_VALUE) {
         CloseHandle(held);
-        EXPECT_EQ(ReadBytes(folder.Output()), "kept as it is\r\n");
     }
-    EXPECT_EQ(folder.Names(), namesBefore);
+
+    EXPECT_EQ(folder.Names(), namesBefore) << "a file was created or removed";
+    EXPECT_EQ(ReadBytes(folder.Output()), outputBefore) << "the output changed";
     if (row.withLog) {
         EXPECT_EQ(ReadBytes(folder.Input()), ReadBytes(g_logPath)) << "the input keeps its bytes";
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, StartFailure, testing::ValuesIn(kFailureCases), RowName());
+
+bool IsTemporaryName(const std::string& name) {
+    return name.find(".halvrin-") != std::string::npos && name.size() > 4 &&
+           name.compare(name.size() - 4, 4, ".tmp") == 0;
+}
+
+// Ended from the task manager part-way through a long log: nothing can clean up after that, so
+// the temporary file may stay, but the previous output is whole, never a cut copy.
+TEST(MainDialog, KilledMidRunLeavesThePreviousOutputWhole) {
+    Folder folder(false);
+    std::string record =
+        "<STATION_CALLSIGN:5>OH1AA <CALL:5>UA3AB <QSO_DATE:8>20240101 <TIME_ON:6>120000 "
+        "<TIME_OFF:6>121500 <BAND:3>20M <MODE:3>SSB <EOR>\r\n";
+    std::string log;
+    log.reserve(record.size() * 500000);
+    for (int i = 0; i < 500000; ++i) {
+        log += record;
+    }
+    WriteBytes(folder.Input(), log);
+    WritePreviousOutput(folder);
+    AppDriver app(folder.dir.Path().string());
+    ASSERT_NE(app.WaitForMainDialog(), nullptr) << app.State();
+
+    Click(app.MainDialog(), IDOK);
+    auto temporaryFiles = [&] {
+        std::vector<std::string> names = folder.Names();
+        return std::count_if(names.begin(), names.end(), IsTemporaryName);
+    };
+    ASSERT_TRUE(WaitFor([&] { return temporaryFiles() > 0; })) << "the run never began its output";
+    app.Kill();
+
+    EXPECT_EQ(ReadBytes(folder.Output()), kPreviousOutput);
+    EXPECT_EQ(folder.Names().size(), 3u) << "only the temporary file may be left";
+    EXPECT_EQ(temporaryFiles(), 1);
+}
 
 class AboutBox : public testing::TestWithParam<WPARAM> {};
 

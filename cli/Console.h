@@ -1,0 +1,17 @@
+// cli/Console.h: halvrin-convert's own text on standard output and standard error.
+#pragma once
+
+#include <string_view>
+
+namespace console {
+
+enum class Stream { Output, Error };
+
+// Writes UTF-8 text: on Windows to a console as UTF-16, so every name reads as typed; elsewhere,
+// and when redirected, the bytes as they are.
+void Write(Stream stream, std::string_view text);
+// Writes everything still buffered; false when anything written to the stream was lost (a full
+// disk, a closed pipe).
+bool Finish(Stream stream);
+
+}  // namespace console

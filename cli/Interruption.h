@@ -1,0 +1,20 @@
+// cli/Interruption.h: halvrin-convert told to stop from outside (Ctrl-C, SIGTERM, a closed
+// terminal, a closed console window) stops cleanly: the temporary output goes, the previous
+// output stays, the shell hears that it was stopped.
+#pragma once
+
+#include <string>
+
+namespace interruption {
+
+// Installs the handlers: SIGINT, SIGTERM and SIGHUP (each unless the process was started with it
+// ignored, as a background job is), or the console control events on Windows. SIGXFSZ is
+// ignored, so a write past the file-size limit fails like any other.
+void Install();
+// What the handler says after "halvrin-convert: stopped by SIGxxx": the rest of the line, such
+// as "; 'Tavu_to_Logger.adi' is left as it was". UTF-8.
+void SetOutcome(const std::string& text);
+// Whether a progress line is open on the terminal, to be ended first.
+void SetProgressLineOpen(bool open);
+
+}  // namespace interruption
