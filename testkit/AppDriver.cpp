@@ -67,16 +67,30 @@ std::wstring MessageBoxText(HWND box) {
     return WindowText(GetDlgItem(box, 0xFFFF));
 }
 
-AppDriver::AppDriver(const std::string& folder) {
-    STARTUPINFOA startup{};
+std::wstring WideFromAnsi(const std::string& text) {
+    int size = MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(size > 0 ? size : 1), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, wide.data(), size);
+    wide.pop_back();
+    return wide;
+}
+
+AppDriver::AppDriver(const std::string& folder) : AppDriver(folder, WideFromAnsi(g_appPath)) {}
+
+AppDriver::AppDriver(const std::string& folder, const std::wstring& program) {
+    STARTUPINFOW startup{};
     startup.cb = sizeof startup;
-    std::string commandLine = "\"" + g_appPath + "\"";
-    std::vector<char> writable(commandLine.begin(), commandLine.end());
-    writable.push_back('\0');
-    if (!CreateProcessA(g_appPath.c_str(), writable.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                        folder.c_str(), &startup, &m_process)) {
-        throw std::runtime_error("cannot start " + g_appPath + " in " + folder + ": error " +
-                                 std::to_string(GetLastError()));
+    std::wstring commandLine = L"\"" + program + L"\"";
+    std::wstring folderName = WideFromAnsi(folder);
+    if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                        folderName.c_str(), &startup, &m_process)) {
+        DWORD error = GetLastError();
+        std::string name(program.size() * 3 + 1, '\0');
+        name.resize(static_cast<std::size_t>(
+            WideCharToMultiByte(CP_UTF8, 0, program.c_str(), static_cast<int>(program.size()),
+                                name.data(), static_cast<int>(name.size()), nullptr, nullptr)));
+        throw std::runtime_error("cannot start " + name + " in " + folder + ": error " +
+                                 std::to_string(error));
     }
 }
 

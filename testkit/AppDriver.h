@@ -16,6 +16,8 @@ std::string WindowsPath(std::string path);
 constexpr DWORD kPatience = 30000;
 
 std::wstring WindowText(HWND window);
+// A path or text from the command line (the ANSI code page) in UTF-16.
+std::wstring WideFromAnsi(const std::string& text);
 std::wstring ClassName(HWND window);
 
 class AppDriver {
@@ -23,6 +25,8 @@ class AppDriver {
     // Starts halvrin.exe with `folder` as its current directory; throws std::runtime_error,
     // naming the program and the system's error, when it cannot be started.
     explicit AppDriver(const std::string& folder);
+    // The same with another copy of the program, named in UTF-16.
+    AppDriver(const std::string& folder, const std::wstring& program);
     // Ends the program if a test left it running, so nothing outlives the test.
     ~AppDriver();
     AppDriver(const AppDriver&) = delete;

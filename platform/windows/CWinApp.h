@@ -29,8 +29,11 @@ class CWinApp : public CWinThread {
     // Help for the application. There is no help file, so nothing is shown.
     void OnHelp() {}
 
+    // The exe's name without its extension: the default caption of our message boxes.
+    const std::wstring& AppTitle() const { return m_appTitle; }
+
     HINSTANCE m_hInstance = nullptr;
-    const char* m_pszAppName = nullptr;      // the exe's name without its extension
+    const char* m_pszAppName = nullptr;      // the same in Windows-1251, as far as it goes
     const char* m_pszRegistryKey = nullptr;  // recorded; the program stores nothing under it
 
   protected:
@@ -38,6 +41,7 @@ class CWinApp : public CWinThread {
     void SetRegistryKey(const char* key);
 
   private:
+    std::wstring m_appTitle;
     std::string m_appName;
     std::string m_registryKey;
 };

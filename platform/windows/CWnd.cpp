@@ -5,10 +5,8 @@
 #include "platform/windows/TextCodePage.h"
 
 int CWnd::MessageBox(const char* text, const char* caption, UINT type) const {
-    if (caption == nullptr) {
-        caption = AfxGetApp()->m_pszAppName;
-    }
-    return ::MessageBoxW(m_hWnd, WideFromText(text).c_str(), WideFromText(caption).c_str(), type);
+    std::wstring title = caption != nullptr ? WideFromText(caption) : AfxGetApp()->AppTitle();
+    return ::MessageBoxW(m_hWnd, WideFromText(text).c_str(), title.c_str(), type);
 }
 
 CMenu* CWnd::GetSystemMenu(BOOL revert) {

@@ -7,6 +7,7 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -86,6 +87,15 @@ void ExpectMessageAndConfirm(AppDriver& app, const std::wstring& text) {
     PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
 }
 
+// Centred as the system centres a dialog that does not place itself: to the pixel, give or take
+// the rounding of an odd difference.
+void ExpectCentredOn(HWND window, const RECT& on, const char* what) {
+    RECT rect;
+    GetWindowRect(window, &rect);
+    EXPECT_LE(std::abs((rect.left + rect.right) - (on.left + on.right)), 1) << what;
+    EXPECT_LE(std::abs((rect.top + rect.bottom) - (on.top + on.bottom)), 1) << what;
+}
+
 struct ControlRow {
     int id;
     const wchar_t* className;
@@ -101,6 +111,9 @@ TEST(MainDialog, ShowsItsTitleAndControls) {
 
     EXPECT_EQ(WindowText(dialog), L"Korvane_Tavu2");
     EXPECT_TRUE(GetWindowLongW(dialog, GWL_EXSTYLE) & WS_EX_APPWINDOW);
+    RECT area;
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
+    ExpectCentredOn(dialog, area, "the main dialog on the screen");
     // Live styles; the template's own are checked in the exe's resources. The progress bar
     // trades its WS_BORDER for WS_EX_STATICEDGE when it is created, on Windows as under Wine.
     const ControlRow rows[] = {
@@ -306,6 +319,22 @@ TEST_P(StartFailure, TellsWhichFileFailedAndLosesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(Files, StartFailure, testing::ValuesIn(kFailureCases), RowName());
 
+// A user may rename the program, in any script: its message boxes carry that name as it is.
+TEST(MainDialog, NamesItsMessageBoxesAfterItsFileName) {
+    Folder folder(false);
+    std::wstring renamed =
+        WideFromAnsi(folder.dir / "") + L"\u0445\u0430\u043B\u0432\u0440\u0438\u043D.exe";
+    ASSERT_TRUE(CopyFileW(WideFromAnsi(g_appPath).c_str(), renamed.c_str(), TRUE));
+    AppDriver app(folder.dir.Path().string(), renamed);
+    ASSERT_NE(app.WaitForMainDialog(), nullptr) << app.State();
+    Click(app.MainDialog(), IDOK);
+    HWND box = app.WaitForOwnedDialog();
+    ASSERT_NE(box, nullptr) << "no message box";
+    EXPECT_EQ(WindowText(box), L"\u0445\u0430\u043B\u0432\u0440\u0438\u043D");
+    PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    EXPECT_EQ(app.WaitForExit(), 0);
+}
+
 bool IsTemporaryName(const std::string& name) {
     return name.find(".halvrin-") != std::string::npos && name.size() > 4 &&
            name.compare(name.size() - 4, 4, ".tmp") == 0;
@@ -363,6 +392,9 @@ TEST_P(AboutBox, OpensFromTheSystemMenuCommandAndClosesBackToTheDialog) {
     EXPECT_EQ(texts[3], L"ОК");
     EXPECT_EQ(GetWindowLongW(GetWindow(about, GW_CHILD), GWL_STYLE) & SS_TYPEMASK, SS_ICON);
     EXPECT_FALSE(IsWindowEnabled(dialog)) << "the About box is modal";
+    RECT owner;
+    GetWindowRect(dialog, &owner);
+    ExpectCentredOn(about, owner, "the About box over the main dialog");
 
     PostMessageW(about, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
     ASSERT_TRUE(app.WaitUntilClosed(about));

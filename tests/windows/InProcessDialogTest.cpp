@@ -1,5 +1,6 @@
 // tests/windows/InProcessDialogTest.cpp: the main dialog run inside this test program, for what
-// Wine will not report to another process: the window's icons and its system menu.
+// Wine will not report to another process: the window's icons, its system menu, its painting;
+// and the dialog layer's own promises about bound controls.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -8,8 +9,12 @@
 #include <utility>
 #include <vector>
 
+#include "app/AboutDlg.h"
 #include "app/HalvrinDlg.h"
+#include "platform/windows/CDialog.h"
+#include "platform/windows/CProgressCtrl.h"
 #include "platform/windows/CWinApp.h"
+#include "res/resource.h"
 
 namespace {
 
@@ -18,7 +23,7 @@ CWinApp g_testApplication;
 
 using Inspection = void (*)(HWND dialog);
 Inspection g_inspection = nullptr;
-CHalvrinDlg* g_dialog = nullptr;
+CDialog* g_dialog = nullptr;
 
 void CALLBACK InspectThenCancel(HWND, UINT, UINT_PTR timer, DWORD) {
     KillTimer(nullptr, timer);
@@ -27,18 +32,25 @@ void CALLBACK InspectThenCancel(HWND, UINT, UINT_PTR timer, DWORD) {
     PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
 }
 
-// Runs the main dialog modally; once its loop is going, a timer runs `inspection` on it and
-// cancels it. Returns what DoModal returned.
-INT_PTR WithMainDialog(Inspection inspection) {
+// Runs `dialog` modally as the main window; once its loop is going, a timer runs `inspection`
+// on it and cancels it. Returns what DoModal returned.
+INT_PTR WithDialog(CDialog& dialog, Inspection inspection) {
     g_inspection = inspection;
     SetTimer(nullptr, 0, 50, &InspectThenCancel);
-    CHalvrinDlg dialog;
     g_dialog = &dialog;
     g_testApplication.m_pMainWnd = &dialog;
     INT_PTR result = dialog.DoModal();
+    if (result == -1) {
+        ADD_FAILURE() << "the dialog could not be created: error " << GetLastError();
+    }
     g_testApplication.m_pMainWnd = nullptr;
     g_dialog = nullptr;
     return result;
+}
+
+INT_PTR WithMainDialog(Inspection inspection) {
+    CHalvrinDlg dialog;
+    return WithDialog(dialog, inspection);
 }
 
 HICON ApplicationIcon() {
@@ -103,6 +115,76 @@ TEST(MainDialogInside, EndsTheSystemMenuWithTheAboutEntry) {
         EXPECT_EQ(std::wstring(text), L"&О проекте Halvrin...");
     });
     EXPECT_EQ(result, IDCANCEL);
+}
+
+// Every control lies inside its dialog, and its text fits it in the control's own font: at the
+// screen's scale, whatever it is (the tests run this at 96, 144 and 192 dpi), nothing is cut.
+void ExpectNothingClipped(HWND dialog) {
+    RECT client;
+    GetClientRect(dialog, &client);
+    for (HWND control = GetWindow(dialog, GW_CHILD); control != nullptr;
+         control = GetWindow(control, GW_HWNDNEXT)) {
+        RECT rect;
+        GetWindowRect(control, &rect);
+        MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&rect), 2);
+        int id = GetDlgCtrlID(control);
+        EXPECT_TRUE(rect.left >= client.left && rect.top >= client.top &&
+                    rect.right <= client.right && rect.bottom <= client.bottom)
+            << "control " << id << " reaches outside the dialog";
+        wchar_t text[256] = L"";
+        int length = GetWindowTextW(control, text, 256);
+        if (length == 0 || (GetWindowLongW(control, GWL_STYLE) & SS_TYPEMASK) == SS_ICON) {
+            continue;
+        }
+        HDC dc = GetDC(control);
+        HGDIOBJ old =
+            SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0)));
+        RECT needed{0, 0, 0, 0};
+        DrawTextW(dc, text, length, &needed, DT_CALCRECT | DT_SINGLELINE);
+        SelectObject(dc, old);
+        ReleaseDC(control, dc);
+        RECT inside;
+        GetClientRect(control, &inside);
+        EXPECT_LE(needed.right, inside.right) << "the text of control " << id << " is cut";
+        EXPECT_LE(needed.bottom, inside.bottom) << "the text of control " << id << " is cut";
+    }
+}
+
+TEST(DialogsAtThisScale, CutNothing) {
+    WithMainDialog(&ExpectNothingClipped);
+    CAboutDlg about;
+    WithDialog(about, &ExpectNothingClipped);
+}
+
+// A dialog of the layer's own, with the main dialog's template and its bar bound.
+class BindingDialog : public CDialog {
+  public:
+    BindingDialog() : CDialog(IDD_HALVRIN_DIALOG) {}
+    CProgressCtrl m_bar;
+
+  protected:
+    void DoDataExchange(CDataExchange* exchange) override {
+        DDX_Control(exchange, IDC_PROGRESS, m_bar);
+    }
+};
+
+BindingDialog* g_bindingDialog = nullptr;
+
+// A dialog object shown twice gets new windows the second time: its bound controls must follow,
+// not keep the first window's dead handles.
+TEST(DialogLayer, BindsItsControlsAfreshEachTimeItIsShown) {
+    BindingDialog dialog;
+    g_bindingDialog = &dialog;
+    for (int shown = 1; shown <= 2; ++shown) {
+        INT_PTR result = WithDialog(dialog, [](HWND window) {
+            HWND bar = GetDlgItem(window, IDC_PROGRESS);
+            EXPECT_NE(bar, nullptr);
+            EXPECT_EQ(g_bindingDialog->m_bar.m_hWnd, bar);
+        });
+        EXPECT_EQ(result, IDCANCEL) << "shown " << shown;
+        EXPECT_EQ(dialog.m_bar.m_hWnd, nullptr) << "a closed dialog's control is no window";
+    }
+    g_bindingDialog = nullptr;
 }
 
 }  // namespace

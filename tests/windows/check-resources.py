@@ -170,7 +170,8 @@ def check_version(pe):
 def check_manifest(found):
     manifest = russian(found, RT_MANIFEST, 1).decode("utf-8")
     for needle in ('level="asInvoker"', 'name="Microsoft.Windows.Common-Controls"',
-                   'version="6.0.0.0"'):
+                   'version="6.0.0.0"', '<dpiAware xmlns="http://schemas.microsoft.com/SMI/2005/'
+                   'WindowsSettings">true</dpiAware>'):
         if needle not in manifest:
             failures.append(f"manifest lacks {needle}")
 
