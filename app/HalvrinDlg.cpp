@@ -101,7 +101,7 @@ HCURSOR CHalvrinDlg::OnQueryDragIcon() {
 void CHalvrinDlg::OnStartClicked() {
     DialogRunHost host(*this);
     FileLogSource source("tavu2.adi");
-    FileLogSink sink("Tavu_to_Logger.adi", source, COutputFile::Flush::EveryLine);
+    FileLogSink sink("Tavu_to_Logger.adi", source);
     RunReport report = RunConversion(source, sink, host);
     MessageBox(RunMessage(report.outcome), nullptr, MB_OK);
     OnOK();

@@ -1,6 +1,10 @@
 // bench/RewriteBenchmark.cpp: the rule alone, per line, for the shapes a log holds.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "conversion/TimeOnRewrite.h"
 
 namespace {
@@ -14,15 +18,18 @@ const char kFourDigitRecord[] =
     "<TIME_OFF:6>121500 <BAND:3>20M <MODE:3>SSB <FREQ:6>14.250 <EOR>";
 const char kHeader[] = "<ADIF_VER:5>3.1.4 <PROGRAMID:4>TAVU <EOH>";
 
+// As the run does it: the line where it lies in a reader's buffer, with room past its end.
 void RewriteInPlace(benchmark::State& state, const char* text) {
-    const CString original(text);
-    CString line;
+    const std::string original(text);
+    std::vector<char> buffer(original.size() + kLinePadding);
+    std::string scratch;
     for (auto _ : state) {
-        line = original;
-        RewriteTimeOnInPlace(line, ScanRecordLine(line.View()));
-        benchmark::DoNotOptimize(line.GetString());
+        std::copy(original.begin(), original.end(), buffer.begin());
+        LineView line{buffer.data(), original.size()};
+        RewriteTimeOnInPlace(line, ScanRecordLine(line), scratch);
+        benchmark::DoNotOptimize(line.data);
     }
-    state.SetBytesProcessed(state.iterations() * original.GetLength());
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(original.size()));
 }
 
 BENCHMARK_CAPTURE(RewriteInPlace, record, kRecord);

@@ -21,14 +21,16 @@ const char* WhyLeftUnchanged(RecordLineShape shape) {
     }
 }
 
-void PrintValue(const CString& line, const TimeField& field) {
-    std::fwrite(line.GetString() + field.valueStart, 1, static_cast<size_t>(field.valueLength),
-                stdout);
+void PrintValue(std::string_view line, const TimeField& field) {
+    std::fwrite(line.data() + field.valueStart, 1, static_cast<size_t>(field.valueLength), stdout);
 }
 
 }  // namespace
 
 void ConsoleHost::SetProgress(std::int64_t linesWritten) {
+    if (!m_showProgress) {
+        return;
+    }
     char text[96];
     if (m_totalLines > 0) {
         std::snprintf(text, sizeof text, "\rhalvrin-convert: %3d%% of %lld lines",
@@ -51,7 +53,7 @@ void ConsoleHost::EndProgressLine() {
     }
 }
 
-void ConsoleHost::OnRecordLine(std::int64_t lineNumber, const CString& line,
+void ConsoleHost::OnRecordLine(std::int64_t lineNumber, std::string_view line,
                                const RecordScan& scan) {
     if (!m_reportRecords) {
         return;
@@ -61,15 +63,14 @@ void ConsoleHost::OnRecordLine(std::int64_t lineNumber, const CString& line,
                     WhyLeftUnchanged(scan.shape));
         return;
     }
-    CString changed = line;
-    if (!RewriteTimeOnInPlace(changed, scan)) {
+    if (!WouldChange(line, scan)) {
         return;
     }
     std::printf("line %lld: TIME_ON ", static_cast<long long>(lineNumber));
     PrintValue(line, scan.timeOn);
     std::fputs(" -> ", stdout);
     PrintValue(line, scan.timeOff);
-    if (EndsBeforeItStarts(line.View(), scan)) {
+    if (EndsBeforeItStarts(line, scan)) {
         ++m_recordsEndingBeforeStart;
         std::fputs("  (TIME_OFF is earlier: crossed midnight UTC? QSO_DATE stays as it is)",
                    stdout);

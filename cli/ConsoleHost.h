@@ -12,12 +12,11 @@ class ConsoleHost : public ConversionHost {
     ConsoleHost(bool showProgress, bool reportRecords)
         : m_showProgress(showProgress), m_reportRecords(reportRecords) {}
 
-    bool WantsProgress() const override { return m_showProgress; }
     void SetProgressRange(std::int64_t totalLines) override { m_totalLines = totalLines; }
     void SetProgress(std::int64_t linesWritten) override;
     // Ends the progress line, if one is shown, so what follows starts on a line of its own.
     void EndProgressLine();
-    void OnRecordLine(std::int64_t lineNumber, const CString& line,
+    void OnRecordLine(std::int64_t lineNumber, std::string_view line,
                       const RecordScan& scan) override;
 
     // Counted while reviewing records (--check).

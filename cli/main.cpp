@@ -32,7 +32,8 @@ constexpr std::int64_t kProgressFromBytes = 32 << 20;
 class NoOutput : public LogSink {
   public:
     bool Create() override { return true; }
-    bool WriteLine(const CString& /*line*/) override { return true; }
+    bool WriteLine(std::string_view /*line*/) override { return true; }
+    bool WriteBytes(std::string_view /*bytes*/) override { return true; }
     bool Close() override { return true; }
     bool Commit() override { return true; }
     void Discard() override {}
@@ -148,7 +149,7 @@ int Convert(const CommandLine& command) {
     bool checking = command.action == CommandLine::Action::Check;
     ConsoleHost host(WantsProgressLine(command), checking);
     FileLogSource source(command.input);
-    FileLogSink fileSink(command.output, source, COutputFile::Flush::WhenBufferFull);
+    FileLogSink fileSink(command.output, source);
     NoOutput noOutput;
     LogSink& sink = checking ? static_cast<LogSink&>(noOutput) : fileSink;
     interruption::SetOutcome("; " + WhatWasKept(command));

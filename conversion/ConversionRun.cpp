@@ -1,51 +1,79 @@
 // conversion/ConversionRun.cpp: the conversion loop and its progress reporting.
 #include "conversion/ConversionRun.h"
 
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <new>
+#include <string>
 
 namespace {
 
-// A bar a few hundred pixels wide cannot show finer steps, and each report costs the host a
-// window message: 200 reports a run keep the bar smooth and the run fast.
-constexpr std::int64_t kReportsPerRun = 200;
-// Without a total there is no bar, only a counter; a report per 64 Ki lines is enough.
-constexpr std::int64_t kLinesPerReportWithoutTotal = 65536;
+using Clock = std::chrono::steady_clock;
 
-// Tells the host the range once, then the line count whenever the bar would move.
+// A report costs the host a window message and a repaint; more than a few a second show nothing
+// more, and the clock is looked at only now and then.
+constexpr Clock::duration kReportInterval = std::chrono::milliseconds(50);
+constexpr std::int64_t kLinesBetweenLooks = 1024;  // a power of two
+
+// Tells the host how far the run is when it would be seen, and always at the end. The range is
+// the number of lines the input's size promises at the bytes per line seen so far: no second
+// pass over the input to count them.
 class ProgressReporter {
   public:
-    ProgressReporter(ConversionHost& host, LogSource& source) : m_host(host) {
-        m_enabled = host.WantsProgress();
-        std::int64_t totalLines = m_enabled ? source.CountLines() : -1;
-        if (totalLines >= 0) {
-            host.SetProgressRange(totalLines);
-        }
-        m_step = totalLines > 0 ? (totalLines + kReportsPerRun - 1) / kReportsPerRun
-                                : kLinesPerReportWithoutTotal;
-    }
+    ProgressReporter(ConversionHost& host, const LogSource& source)
+        : m_host(host), m_source(source), m_lastReport(Clock::now()) {}
 
     void LineWritten(std::int64_t linesWritten) {
-        if (m_enabled && linesWritten - m_lastReported >= m_step) {
-            Report(linesWritten);
+        if ((linesWritten & (kLinesBetweenLooks - 1)) != 0) {
+            return;
         }
+        Clock::time_point now = Clock::now();
+        if (now - m_lastReport < kReportInterval) {
+            return;
+        }
+        m_lastReport = now;
+        SendRange(EstimatedLines(linesWritten), false);
+        m_host.SetProgress(linesWritten);
     }
 
     void Finished(std::int64_t linesWritten) {
-        if (m_enabled && linesWritten != m_lastReported) {
-            Report(linesWritten);
+        SendRange(linesWritten, true);
+        if (linesWritten > 0) {
+            m_host.SetProgress(linesWritten);
         }
     }
 
   private:
-    void Report(std::int64_t linesWritten) {
-        m_host.SetProgress(linesWritten);
-        m_lastReported = linesWritten;
+    std::int64_t EstimatedLines(std::int64_t linesWritten) const {
+        std::int64_t total = m_source.TotalBytes();
+        std::int64_t read = m_source.BytesRead();
+        if (total <= 0 || read <= 0) {
+            return m_range;
+        }
+        double perByte = static_cast<double>(linesWritten) / static_cast<double>(read);
+        return std::max(linesWritten,
+                        static_cast<std::int64_t>(perByte * static_cast<double>(total)));
+    }
+
+    // The first range, a move of more than a hundredth, and the exact count at the end.
+    void SendRange(std::int64_t lines, bool exact) {
+        if (lines < 0 || lines == m_range) {
+            return;
+        }
+        bool slight = m_range >= 0 && std::llabs(lines - m_range) * 100 <= m_range;
+        if (slight && !exact) {
+            return;
+        }
+        m_host.SetProgressRange(lines);
+        m_range = lines;
     }
 
     ConversionHost& m_host;
-    bool m_enabled;
-    std::int64_t m_step;
-    std::int64_t m_lastReported = 0;
+    const LogSource& m_source;
+    Clock::time_point m_lastReport;
+    std::int64_t m_range = -1;
 };
 
 void Tally(RunTally& tally, const RecordScan& scan) {
@@ -56,12 +84,42 @@ void Tally(RunTally& tally, const RecordScan& scan) {
     }
 }
 
+// The lines of one block from the source, rewritten where they lie. A line that ends in CR LF
+// and keeps its size is written as it lies, together with its neighbours; any other goes out on
+// its own with CR LF.
+class BlockWriter {
+  public:
+    BlockWriter(LogSink& sink, const LineBlock& block) : m_sink(sink), m_unwritten(block.data) {}
+
+    // The line [start, next) was written out as `line`.
+    bool Line(const char* start, const char* next, const LineView& line, bool passesAsItIs) {
+        if (passesAsItIs) {
+            return true;
+        }
+        bool written = WriteUnwritten(start) && m_sink.WriteLine({line.data, line.size});
+        m_unwritten = next;
+        return written;
+    }
+
+    bool Finish(const char* end) { return WriteUnwritten(end); }
+
+  private:
+    bool WriteUnwritten(const char* upTo) {
+        return upTo == m_unwritten ||
+               m_sink.WriteBytes({m_unwritten, static_cast<std::size_t>(upTo - m_unwritten)});
+    }
+
+    LogSink& m_sink;
+    const char* m_unwritten;
+};
+
 // Reads, rewrites and writes every line; Converted when the source ended without a failure.
 RunOutcome CopyLines(LogSource& source, LogSink& sink, ConversionHost& host, RunTally& tally) {
     ProgressReporter progress(host, source);
-    CString line;
+    std::string scratch;
     for (;;) {
-        LogSource::Read read = source.ReadLine(line);
+        LineBlock block;
+        LogSource::Read read = source.ReadLines(block);
         if (read == LogSource::Read::Failed) {
             return RunOutcome::InputNotRead;
         }
@@ -69,17 +127,31 @@ RunOutcome CopyLines(LogSource& source, LogSink& sink, ConversionHost& host, Run
             progress.Finished(tally.lines);
             return RunOutcome::Converted;
         }
-        RecordScan scan = ScanRecordLine(line.View());
-        if (scan.IsRecord()) {
-            host.OnRecordLine(tally.lines + 1, line, scan);
-            Tally(tally, scan);
-            tally.linesChanged += RewriteTimeOnInPlace(line, scan) ? 1 : 0;
+        BlockWriter writer(sink, block);
+        char* const end = block.data + block.size;
+        for (char* start = block.data; start < end;) {
+            auto* lineFeed =
+                static_cast<char*>(std::memchr(start, '\n', static_cast<std::size_t>(end - start)));
+            bool crLf = lineFeed != nullptr && lineFeed > start && lineFeed[-1] == '\r';
+            char* lineEnd = lineFeed == nullptr ? end : crLf ? lineFeed - 1 : lineFeed;
+            char* next = lineFeed != nullptr ? lineFeed + 1 : end;
+            LineView line{start, static_cast<std::size_t>(lineEnd - start)};
+            RecordScan scan = ScanRecordLine(line);
+            if (scan.IsRecord()) {
+                host.OnRecordLine(tally.lines + 1, std::string_view(line.data, line.size), scan);
+                Tally(tally, scan);
+                tally.linesChanged += RewriteTimeOnInPlace(line, scan, scratch) ? 1 : 0;
+            }
+            if (!writer.Line(start, next, line, crLf && line.data == start)) {
+                return RunOutcome::OutputNotWritten;
+            }
+            ++tally.lines;
+            progress.LineWritten(tally.lines);
+            start = next;
         }
-        if (!sink.WriteLine(line)) {
+        if (!writer.Finish(end)) {
             return RunOutcome::OutputNotWritten;
         }
-        ++tally.lines;
-        progress.LineWritten(tally.lines);
     }
 }
 

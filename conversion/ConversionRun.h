@@ -4,8 +4,10 @@
 
 #include <cstdint>
 
+#include <string_view>
+
 #include "conversion/TimeOnRewrite.h"
-#include "platform/files/CString.h"
+#include "platform/files/CStdioFile.h"
 
 // Where the lines come from.
 class LogSource {
@@ -15,10 +17,14 @@ class LogSource {
 
     virtual ~LogSource() = default;
     virtual Opened Open() = 0;
-    // Number of lines still to read, or -1 when they cannot be counted in advance.
-    virtual std::int64_t CountLines() = 0;
-    virtual Read ReadLine(CString& line) = 0;
+    // The next lines where they lie in the source's buffer, changeable in place and valid until
+    // the next read. Line when there are some.
+    virtual Read ReadLines(LineBlock& lines) = 0;
     virtual void Close() = 0;
+    // The size of the whole input in bytes, or -1 when it is not known in advance (a pipe).
+    virtual std::int64_t TotalBytes() const = 0;
+    // Bytes taken from the input so far.
+    virtual std::int64_t BytesRead() const = 0;
 };
 
 // Where the lines go. Each line is written with CR LF; the output appears only on Commit.
@@ -26,7 +32,10 @@ class LogSink {
   public:
     virtual ~LogSink() = default;
     virtual bool Create() = 0;
-    virtual bool WriteLine(const CString& line) = 0;
+    // One line, followed by CR LF.
+    virtual bool WriteLine(std::string_view line) = 0;
+    // Bytes as they are: whole lines, each already ending in CR LF.
+    virtual bool WriteBytes(std::string_view bytes) = 0;
     // False when anything written so far did not reach its destination.
     virtual bool Close() = 0;
     // Puts the whole, closed output in place; false when that failed.
@@ -41,12 +50,14 @@ class LogSink {
 class ConversionHost {
   public:
     virtual ~ConversionHost() = default;
-    // Asked once, before anything is opened: counting lines costs a pass over the input.
-    virtual bool WantsProgress() const { return true; }
+    // The number of lines the input will have: estimated from its size as the run goes, exact
+    // at the end. Sent before any position, and again when the estimate moves.
     virtual void SetProgressRange(std::int64_t totalLines) = 0;
+    // Lines written so far: sent when it would be seen (a few times a second), and always
+    // when the last line is written.
     virtual void SetProgress(std::int64_t linesWritten) = 0;
     // Every record line as read, before it is rewritten; for reviewing a log, not for display.
-    virtual void OnRecordLine(std::int64_t /*lineNumber*/, const CString& /*line*/,
+    virtual void OnRecordLine(std::int64_t /*lineNumber*/, std::string_view /*line*/,
                               const RecordScan& /*scan*/) {}
 };
 

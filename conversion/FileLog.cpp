@@ -19,11 +19,16 @@ LogSource::Opened FileLogSource::Open() {
     return sysfile::IsNotFound(m_file.LastError()) ? Opened::Missing : Opened::Failed;
 }
 
-LogSource::Read FileLogSource::ReadLine(CString& line) {
-    if (m_file.ReadString(line)) {
+LogSource::Read FileLogSource::ReadLines(LineBlock& lines) {
+    if (m_file.ReadLines(lines)) {
         return Read::Line;
     }
     return m_file.ReadFailed() ? Read::Failed : Read::End;
+}
+
+std::int64_t FileLogSource::TotalBytes() const {
+    const sysfile::Info& info = m_file.Info();
+    return info.kind == sysfile::Kind::Regular && info.identity.known ? info.size : -1;
 }
 
 bool FileLogSink::Create() {

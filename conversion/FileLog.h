@@ -17,9 +17,10 @@ class FileLogSource : public LogSource {
         : m_fileName(std::move(fileName)), m_file(readChunk) {}
 
     Opened Open() override;
-    std::int64_t CountLines() override { return m_file.CountRemainingLines(); }
-    Read ReadLine(CString& line) override;
+    Read ReadLines(LineBlock& lines) override;
     void Close() override { m_file.Close(); }
+    std::int64_t TotalBytes() const override;
+    std::int64_t BytesRead() const override { return m_file.BytesRead(); }
 
     const std::string& FileName() const { return m_fileName; }
     // What the file was when opened: which file, for the sink to refuse writing over it.
@@ -38,11 +39,12 @@ class FileLogSink : public LogSink {
   public:
     enum class Refusal { None, IsTheInput, MayBeTheInput };
 
-    FileLogSink(std::string fileName, const FileLogSource& source, COutputFile::Flush policy)
-        : m_fileName(std::move(fileName)), m_source(source), m_file(policy) {}
+    FileLogSink(std::string fileName, const FileLogSource& source)
+        : m_fileName(std::move(fileName)), m_source(source) {}
 
     bool Create() override;
-    bool WriteLine(const CString& line) override { return m_file.WriteLine(line.View()); }
+    bool WriteLine(std::string_view line) override { return m_file.WriteLine(line); }
+    bool WriteBytes(std::string_view bytes) override { return m_file.Write(bytes); }
     bool Close() override { return m_file.Close(); }
     bool Commit() override { return m_file.Commit(); }
     void Discard() override { m_file.Discard(); }

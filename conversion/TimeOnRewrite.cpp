@@ -6,7 +6,10 @@
 #include <charconv>
 #include <cstdint>
 #include <cstring>
-#include <string_view>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -23,124 +26,140 @@ bool IsAsciiLetter(char ch) {
     return (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z');
 }
 
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+// The walk below runs for every field up to the two times of every record, so it reads the
+// line eight bytes at a time where it can, as a little-endian word on every system.
+std::uint64_t Load8(const char* at) {
+    std::uint64_t word;
+    std::memcpy(&word, at, sizeof word);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    word = __builtin_bswap64(word);
+#endif
+    return word;
+}
+
+void Store8(char* at, std::uint64_t word) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    word = __builtin_bswap64(word);
+#endif
+    std::memcpy(at, &word, sizeof word);
+}
+
+constexpr std::uint64_t Pack(std::string_view name) {
+    std::uint64_t word = 0;
+    for (std::size_t i = name.size(); i-- > 0;) {
+        word = (word << 8) | static_cast<unsigned char>(name[i]);
+    }
+    return word;
+}
+
+constexpr std::uint64_t kTimeOnName = Pack("TIME_ON");
+constexpr std::uint64_t kTimeOffName = Pack("TIME_OFF");
+#if defined(__SSE2__)
+
+// The first ':', '<' or '>' from `from` on; at or past `end` when there is none before it.
+// Sixteen bytes a step, which covers nearly every field name at once.
+const char* NameStop(const char* from, const char* end) {
+    const __m128i colon = _mm_set1_epi8(':');
+    const __m128i less = _mm_set1_epi8('<');
+    const __m128i greater = _mm_set1_epi8('>');
+    for (; from < end; from += 16) {
+        __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+        __m128i stops =
+            _mm_or_si128(_mm_cmpeq_epi8(bytes, colon),
+                         _mm_or_si128(_mm_cmpeq_epi8(bytes, less), _mm_cmpeq_epi8(bytes, greater)));
+        auto found = static_cast<unsigned>(_mm_movemask_epi8(stops));
+        if (found != 0) {
+            return from + __builtin_ctz(found);
+        }
+    }
+    return end;
+}
+
+#else
+
 constexpr std::uint64_t kEveryByte = 0x0101010101010101u;
 constexpr std::uint64_t kEveryHighBit = 0x8080808080808080u;
 
-// The high bit of each zero byte of `word`; exact for the lowest such byte, the one used.
+// The high bit of each zero byte of `word`; exact for the lowest such byte, approximate above.
 std::uint64_t ZeroBytes(std::uint64_t word) {
     return (word - kEveryByte) & ~word & kEveryHighBit;
 }
-#endif
 
-// The first ':', '<' or '>' from `from` on, or `end`: where a field's name stops. Every field up
-// to the two times is read, so this takes eight bytes a step where it can: the three bytes are
-// 0x3A, 0x3C and 0x3E, so setting bits 1 and 2 of every byte turns them, and only them and the
-// digit '8' (0x38), into 0x3E, and one test finds all four.
+bool EndsAName(char ch) {
+    return ch == ':' || ch == '<' || ch == '>';
+}
+
+// The same eight bytes a step, for processors without SSE2 (the 32-bit release runs on some).
+// ':', '<' and '>' are 0x3A, 0x3C and 0x3E, so setting bits 1 and 2 of every byte turns them
+// into 0x3E, and one test finds them (and a few others, such as '8', which are passed over).
 const char* NameStop(const char* from, const char* end) {
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    while (end - from >= 8) {
-        std::uint64_t word;
-        std::memcpy(&word, from, sizeof word);
-        std::uint64_t candidates = ZeroBytes((word | (kEveryByte * 0x06)) ^ (kEveryByte * 0x3E));
-        if (candidates == 0) {
-            from += 8;
-            continue;
+    for (; from < end; from += 8) {
+        std::uint64_t candidates =
+            ZeroBytes((Load8(from) | (kEveryByte * 0x06)) ^ (kEveryByte * 0x3E));
+        for (; candidates != 0; candidates &= candidates - 1) {
+            const char* hit = from + (__builtin_ctzll(candidates) >> 3);
+            if (hit >= end) {
+                return end;
+            }
+            if (EndsAName(*hit)) {
+                return hit;
+            }
         }
-        const char* hit = from + __builtin_ctzll(candidates) / 8;
-        if (*hit != '8') {
-            return hit;
-        }
-        from = hit + 1;
     }
+    return end;
+}
+
 #endif
-    while (from != end && *from != ':' && *from != '<' && *from != '>') {
-        ++from;
-    }
-    return from;
-}
 
-// The next '<' from `from` on, or `end`. Exports put at most a blank between a value and the
-// next field, so two bytes are looked at before a search.
+// The next '<' from `from` (at most `end`) on, or nullptr. Exports put at most a blank between
+// a value and the next field, so two bytes are looked at before a search.
 const char* NextOpeningBracket(const char* from, const char* end) {
-    if (end - from >= 2) {
-        if (from[0] == '<') {
-            return from;
-        }
-        if (from[1] == '<') {
-            return from + 1;
-        }
+    if (from[0] == '<') {
+        return from < end ? from : nullptr;
     }
-    const void* found = std::memchr(from, '<', static_cast<std::size_t>(end - from));
-    return found != nullptr ? static_cast<const char*>(found) : end;
+    if (from[1] == '<') {
+        return from + 1 < end ? from + 1 : nullptr;
+    }
+    return from + 1 < end ? static_cast<const char*>(std::memchr(
+                                from + 2, '<', static_cast<std::size_t>(end - from - 2)))
+                          : nullptr;
 }
 
-// One field as its data specifier declares it: "<" name ":" length [":" type] ">".
-struct Specifier {
-    std::string_view name;
-    const char* value = nullptr;
-    std::size_t valueLength = 0;
+// Where a field's value starts, and how long it is; no start when the bytes are not a data
+// specifier.
+struct Value {
+    const char* start;
+    std::size_t length;
 };
 
-// Reads "length [':' type] '>'" from `at`, just after the name's ':'; nullptr when the bytes
-// there are not that. Most exports declare one digit, which is read without a loop.
-const char* ReadLength(const char* at, const char* end, std::size_t& length) {
-    if (end - at >= 2 && IsAsciiDigit(at[0]) && at[1] == '>') {
-        length = static_cast<std::size_t>(at[0] - '0');
-        return at + 2;
-    }
+// Reads "length [':' type] '>'" from `at`, just after the name's ':'. (The walk reads the usual
+// one-digit length itself; this is for the rest.)
+[[gnu::noinline]] Value ReadLength(const char* at, const char* end) {
     const char* digits = at;
-    length = 0;
-    for (; at != end && IsAsciiDigit(*at) && at - digits < kMaxLengthDigits; ++at) {
+    std::size_t length = 0;
+    for (; at < end && IsAsciiDigit(*at) && at - digits < kMaxLengthDigits; ++at) {
         length = length * 10 + static_cast<std::size_t>(*at - '0');
     }
     if (at == digits) {
-        return nullptr;
+        return {nullptr, 0};
     }
-    if (at != end && *at == ':') {
+    if (at < end && *at == ':') {
         if (end - at < 2 || !IsAsciiLetter(at[1])) {
-            return nullptr;
+            return {nullptr, 0};
         }
         at += 2;
     }
-    return at != end && *at == '>' ? at + 1 : nullptr;
+    return {at < end && *at == '>' ? at + 1 : nullptr, length};
 }
 
-// Reads the data specifier that begins at `open` (a '<'); false when the bytes there are not
-// one, as with "<EOR>" or a '<' in text between fields. The first `knownNameBytes` bytes of the
-// name are known to hold no ':', '<' or '>'.
-bool ReadSpecifier(const char* open, const char* end, std::size_t knownNameBytes,
-                   Specifier& specifier) {
-    const char* name = open + 1;
-    const char* colon = NameStop(name + knownNameBytes, end);
-    if (colon == name || colon == end || *colon != ':') {
-        return false;
-    }
-    specifier.name = std::string_view(name, static_cast<std::size_t>(colon - name));
-    specifier.value = ReadLength(colon + 1, end, specifier.valueLength);
-    return specifier.value != nullptr;
-}
+// Asked of every line: two words and a byte, not a call.
+constexpr std::uint64_t kMarkerHead = Pack(kRecordMarker.substr(0, 8));
+constexpr std::uint64_t kMarkerMiddle = Pack(kRecordMarker.substr(8, 8));
+static_assert(kRecordMarker.size() == 17 && kRecordMarker[16] == 'N');
 
-// The same as comparing with a string_view, with the length known here so the compiler
-// compares the bytes without a call: this runs for every field up to the times.
-template <std::size_t Size>
-bool NameIs(std::string_view name, const char (&wanted)[Size]) {
-    return name.size() == Size - 1 && std::memcmp(name.data(), wanted, Size - 1) == 0;
-}
-
-TimeField FieldAt(const char* lineStart, const char* open, const Specifier& specifier) {
-    return {static_cast<int>(open - lineStart), static_cast<int>(specifier.value - lineStart),
-            static_cast<int>(specifier.valueLength)};
-}
-
-RecordLineShape ShapeOf(bool foundTimeOn, bool foundTimeOff, const TimeField& timeOff) {
-    if (!foundTimeOn) {
-        return RecordLineShape::TimeOnMissing;
-    }
-    if (!foundTimeOff) {
-        return RecordLineShape::TimeOffMissing;
-    }
-    return timeOff.valueLength == 0 ? RecordLineShape::TimeOffEmpty : RecordLineShape::Rewritable;
+bool IsRecordLine(std::string_view line) {
+    return line.size() >= kRecordMarker.size() && Load8(line.data()) == kMarkerHead &&
+           Load8(line.data() + 8) == kMarkerMiddle && line[16] == 'N';
 }
 
 int DecimalDigits(int number) {
@@ -154,7 +173,8 @@ int DecimalDigits(int number) {
 // True when the field is written "<TIME_ON:n>" already: a specifier of exactly that size that
 // declares n has no leading zeros and no type indicator.
 bool HasSpecifierFor(const TimeField& timeOn, int valueLength) {
-    int canonicalSize = static_cast<int>(kTimeOnTag.size()) + 2 + DecimalDigits(valueLength);
+    int digits = valueLength < 10 ? 1 : DecimalDigits(valueLength);
+    int canonicalSize = static_cast<int>(kTimeOnTag.size()) + 2 + digits;
     return timeOn.valueLength == valueLength && timeOn.valueStart - timeOn.start == canonicalSize;
 }
 
@@ -188,71 +208,146 @@ long SecondsOfDay(std::string_view value) {
     return seconds;
 }
 
-}  // namespace
+// Copies a value of `size` bytes over another of the same size in one line; true when that
+// changed a byte. Times are a few bytes, done as one word: the word's other bytes are written
+// back as they were (the line's padding takes any past its end, and the two fields' values
+// lie more than a word apart, a specifier between them).
+bool CopyValue(const char* from, char* to, std::size_t size) {
+    if (size <= 8) {
+        std::uint64_t mask = size == 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * size)) - 1;
+        std::uint64_t old = Load8(to);
+        std::uint64_t difference = (old ^ Load8(from)) & mask;
+        if (difference == 0) {
+            return false;
+        }
+        Store8(to, old ^ difference);
+        return true;
+    }
+    if (std::memcmp(from, to, size) == 0) {
+        return false;
+    }
+    std::memcpy(to, from, size);
+    return true;
+}
 
-RecordScan ScanRecordLine(std::string_view line) {
-    RecordScan scan;
-    if (line.substr(0, kRecordMarker.size()) != kRecordMarker) {
-        return scan;
-    }
-    const char* const begin = line.data();
-    const char* const end = begin + line.size();
-    bool foundTimeOn = false;
-    bool foundTimeOff = false;
-    // The marker's own name bytes need no second look.
-    std::size_t knownNameBytes = kRecordMarker.size() - 1;
-    for (const char* open = begin; open != end; knownNameBytes = 0) {
-        Specifier specifier;
-        if (!ReadSpecifier(open, end, knownNameBytes, specifier)) {
-            open = NextOpeningBracket(open + 1, end);
-            continue;
-        }
-        if (static_cast<std::size_t>(end - specifier.value) < specifier.valueLength) {
-            break;  // the value runs past the line's end: no field from here on can be trusted
-        }
-        if (!foundTimeOn && NameIs(specifier.name, "TIME_ON")) {
-            scan.timeOn = FieldAt(begin, open, specifier);
-            foundTimeOn = true;
-        } else if (!foundTimeOff && NameIs(specifier.name, "TIME_OFF")) {
-            scan.timeOff = FieldAt(begin, open, specifier);
-            foundTimeOff = true;
-        }
-        if (foundTimeOn && foundTimeOff) {
-            break;
-        }
-        open = NextOpeningBracket(specifier.value + specifier.valueLength, end);
-    }
-    scan.shape = ShapeOf(foundTimeOn, foundTimeOff, scan.timeOff);
+RecordScan ShapedScan(RecordScan scan, bool foundOn, bool foundOff) {
+    scan.shape = !foundOn                        ? RecordLineShape::TimeOnMissing
+                 : !foundOff                     ? RecordLineShape::TimeOffMissing
+                 : scan.timeOff.valueLength == 0 ? RecordLineShape::TimeOffEmpty
+                                                 : RecordLineShape::Rewritable;
     return scan;
 }
 
-bool RewriteTimeOnInPlace(CString& line, const RecordScan& scan) {
+// Notes the field at `open` in `scan` if it is the first TIME_ON or TIME_OFF of the line.
+void NoteTimeField(const char* begin, const char* open, const char* colon, Value value,
+                   RecordScan& scan, bool& foundOn, bool& foundOff) {
+    std::ptrdiff_t nameLength = colon - open - 1;
+    TimeField field{static_cast<int>(open - begin), static_cast<int>(value.start - begin),
+                    static_cast<int>(value.length)};
+    if (nameLength == 7 && !foundOn && (Load8(open + 1) & 0x00FFFFFFFFFFFFFFu) == kTimeOnName) {
+        scan.timeOn = field;
+        foundOn = true;
+    } else if (nameLength == 8 && !foundOff && Load8(open + 1) == kTimeOffName) {
+        scan.timeOff = field;
+        foundOff = true;
+    }
+}
+
+// The walk over [begin, end), which may be read kLinePadding bytes past its end. At each '<': a
+// data specifier ("<" name ":" length [":" type] ">") starts a field whose value is skipped by
+// its declared length; any other '<' is text. A value running past the line's end ends the walk.
+RecordScan WalkFields(const char* begin, const char* end) {
+    RecordScan scan;
+    bool foundOn = false;
+    bool foundOff = false;
+    const char* open = begin;
+    // The marker's own name bytes need no look.
+    std::size_t knownNameBytes = kRecordMarker.size();
+    while (open != nullptr) {
+        const char* colon = NameStop(open + knownNameBytes, end);
+        knownNameBytes = 1;
+        if (colon >= end) {
+            break;
+        }
+        Value value{nullptr, 0};
+        if (*colon == ':' && colon != open + 1) {
+            unsigned digit = static_cast<unsigned char>(colon[1]) - unsigned{'0'};
+            value = digit <= 9 && colon[2] == '>' ? Value{colon + 3, digit}
+                                                  : ReadLength(colon + 1, end);
+        }
+        if (value.start == nullptr) {
+            // Not a data specifier: text, up to the next '<'.
+            open = NextOpeningBracket(open + 1, end);
+            continue;
+        }
+        if (static_cast<std::ptrdiff_t>(value.length) > end - value.start) {
+            break;  // the value runs past the line's end: no field from here on can be trusted
+        }
+        if (open[1] == 'T') {
+            NoteTimeField(begin, open, colon, value, scan, foundOn, foundOff);
+            if (foundOn && foundOff) {
+                break;
+            }
+        }
+        open = NextOpeningBracket(value.start + value.length, end);
+    }
+    return ShapedScan(scan, foundOn, foundOff);
+}
+
+}  // namespace
+
+RecordScan ScanRecordLine(const LineView& line) {
+    if (!IsRecordLine(std::string_view(line.data, line.size))) {
+        return {};
+    }
+    return WalkFields(line.data, line.data + line.size);
+}
+
+RecordScan ScanRecordLine(std::string_view line) {
+    if (!IsRecordLine(line)) {
+        return {};
+    }
+    // A copy with the room past its end that the walk may read.
+    std::string padded(line);
+    padded.append(kLinePadding, '\0');
+    return WalkFields(padded.data(), padded.data() + line.size());
+}
+
+bool WouldChange(std::string_view line, const RecordScan& scan) {
+    return scan.IsRewritable() && (!HasSpecifierFor(scan.timeOn, scan.timeOff.valueLength) ||
+                                   ValueOf(line, scan.timeOn) != ValueOf(line, scan.timeOff));
+}
+
+bool RewriteTimeOnInPlace(LineView& line, const RecordScan& scan, std::string& scratch) {
     if (!scan.IsRewritable()) {
         return false;
     }
     const TimeField& timeOn = scan.timeOn;
-    std::string_view value = ValueOf(line.View(), scan.timeOff);
-    if (!HasSpecifierFor(timeOn, scan.timeOff.valueLength)) {
-        char buffer[kMaxSpecifierSize];
-        // Built before the line changes: `value` points into the line.
-        CString field = CString(TimeOnSpecifier(scan.timeOff.valueLength, buffer)) + CString(value);
-        line.Delete(timeOn.start, timeOn.End() - timeOn.start);
-        line.Insert(timeOn.start, field);
-        return true;
+    const TimeField& timeOff = scan.timeOff;
+    if (HasSpecifierFor(timeOn, timeOff.valueLength)) {
+        // The usual record: the same specifier, so only the value's bytes can differ.
+        return CopyValue(line.data + timeOff.valueStart, line.data + timeOn.valueStart,
+                         static_cast<std::size_t>(timeOff.valueLength));
     }
-    // The usual record: same specifier, so only the value's bytes can differ.
-    if (ValueOf(line.View(), timeOn) == value) {
-        return false;
-    }
-    std::string& bytes = line.Buffer();
-    std::copy(value.begin(), value.end(), bytes.begin() + timeOn.valueStart);
+    std::string_view text(line.data, line.size);
+    char buffer[kMaxSpecifierSize];
+    scratch.assign(text.substr(0, static_cast<std::size_t>(timeOn.start)));
+    scratch += TimeOnSpecifier(timeOff.valueLength, buffer);
+    scratch += ValueOf(text, timeOff);
+    scratch += text.substr(static_cast<std::size_t>(timeOn.End()));
+    line.data = scratch.data();
+    line.size = scratch.size();
     return true;
 }
 
 CString RewriteTimeOn(const CString& line) {
-    CString result = line;
-    RewriteTimeOnInPlace(result, ScanRecordLine(line.View()));
-    return result;
+    // A copy with the room past its end that the walk and the rewrite may read.
+    std::string copy(line.View());
+    copy.append(kLinePadding, '\0');
+    LineView view{copy.data(), static_cast<std::size_t>(line.GetLength())};
+    std::string scratch;
+    RewriteTimeOnInPlace(view, ScanRecordLine(view), scratch);
+    return CString(std::string_view(view.data, view.size));
 }
 
 bool EndsBeforeItStarts(std::string_view line, const RecordScan& scan) {

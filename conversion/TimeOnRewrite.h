@@ -2,8 +2,10 @@
 // TIME_OFF value.
 #pragma once
 
+#include <string>
 #include <string_view>
 
+#include "platform/files/CStdioFile.h"
 #include "platform/files/CString.h"
 
 // Where a record line keeps one field: "<NAME:" length [":" type] ">" value.
@@ -36,13 +38,22 @@ struct RecordScan {
 // note is not taken for a field.
 RecordScan ScanRecordLine(std::string_view line);
 
+// The same for a line in the reader's buffer, which may be read past its end.
+RecordScan ScanRecordLine(const LineView& line);
+
 // The line to write for `line`: on a record line with both time fields and a TIME_OFF value, the
 // TIME_ON field becomes "<TIME_ON:n>" + the n bytes of the TIME_OFF value; any other line comes
 // back unchanged.
 CString RewriteTimeOn(const CString& line);
 
-// The same in place, for the conversion loop: true when the line's bytes changed.
-bool RewriteTimeOnInPlace(CString& line, const RecordScan& scan);
+// The same in place, for the conversion loop: true when the line's bytes changed. A TIME_ON
+// specifier of another size than the new one is rebuilt in `scratch`, and `line` then points
+// there.
+bool RewriteTimeOnInPlace(LineView& line, const RecordScan& scan, std::string& scratch);
+
+// True when the rule would change `line`'s bytes: its TIME_ON is not already TIME_OFF's value
+// under the specifier the rule writes.
+bool WouldChange(std::string_view line, const RecordScan& scan);
 
 // True when both values are HHMM or HHMMSS times and TIME_OFF is the earlier one: the contact
 // crossed midnight UTC, and the record's date, which the rule leaves alone, needs a look.

@@ -2,8 +2,11 @@
 // written, and that nothing is lost when a file fails.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/DialogFiles.h"
@@ -40,8 +43,7 @@ TEST(ConversionRun, WritesEveryLineWithCrLfAndRewritesOnlyRecords) {
     WriteBytes(run.Input(), kLog);
     RunReport report = run.Go();
     EXPECT_EQ(report.outcome, RunOutcome::Converted);
-    EXPECT_EQ(run.host.calls, (Calls{"range 5", "progress 1", "progress 2", "progress 3",
-                                     "progress 4", "progress 5"}));
+    EXPECT_EQ(run.host.calls, (Calls{"range 5", "progress 5"}));
     EXPECT_EQ(ReadBytes(run.Output()), kConverted);
     EXPECT_EQ(ReadBytes(run.Input()), kLog);
     EXPECT_EQ(report.tally.lines, 5);
@@ -50,21 +52,66 @@ TEST(ConversionRun, WritesEveryLineWithCrLfAndRewritesOnlyRecords) {
     EXPECT_EQ(report.tally.recordsLeftUnchanged, 1);
 }
 
-TEST(ConversionRun, ReportsProgressOnlyWhenTheBarWouldMove) {
-    DialogFiles run;
+// The real source, taking its time as a big log on a slow disk would: ten microseconds a
+// line.
+class SlowSource : public LogSource {
+  public:
+    explicit SlowSource(FileLogSource& inner) : m_inner(inner) {}
+    Opened Open() override { return m_inner.Open(); }
+    Read ReadLines(LineBlock& lines) override {
+        Read read = m_inner.ReadLines(lines);
+        std::this_thread::sleep_for(
+            std::chrono::microseconds(10 * std::count(lines.data, lines.data + lines.size, '\n')));
+        return read;
+    }
+    void Close() override { m_inner.Close(); }
+    std::int64_t TotalBytes() const override { return m_inner.TotalBytes(); }
+    std::int64_t BytesRead() const override { return m_inner.BytesRead(); }
+
+  private:
+    FileLogSource& m_inner;
+};
+
+// Writes down when each position was reported.
+class TimedHost : public RecordingHost {
+  public:
+    void SetProgress(std::int64_t linesWritten) override {
+        RecordingHost::SetProgress(linesWritten);
+        times.push_back(std::chrono::steady_clock::now());
+    }
+    std::vector<std::chrono::steady_clock::time_point> times;
+};
+
+// A report costs the dialog a window message and a repaint: positions go out a few times a
+// second, after a range, and the exact count and position always at the end.
+TEST(ConversionRun, ReportsProgressWhenItWouldBeSeenAndTheExactCountAtTheEnd) {
+    DialogFiles files;
     std::string log;
-    for (int i = 0; i < 1000; ++i) {
+    for (int i = 0; i < 50000; ++i) {
         log += "<STATION_CALLSIGN:5>OH1AA <TIME_ON:6>120000 <TIME_OFF:6>121500\n";
     }
-    WriteBytes(run.Input(), log);
-    run.Go();
-    EXPECT_EQ(run.host.calls.front(), "range 1000");
-    const std::vector<std::int64_t>& positions = run.host.positions;
-    ASSERT_FALSE(positions.empty());
-    EXPECT_LE(positions.size(), 200u);
-    EXPECT_EQ(positions.back(), 1000);
-    for (size_t i = 1; i < positions.size(); ++i) {
-        EXPECT_GE(positions[i] - positions[i - 1], 1000 / 200) << "report " << i;
+    WriteBytes(files.Input(), log);
+    SlowSource slow(files.source);
+    TimedHost host;
+    auto started = std::chrono::steady_clock::now();
+    ASSERT_EQ(RunConversion(slow, files.sink, host).outcome, RunOutcome::Converted);
+    auto took = std::chrono::steady_clock::now() - started;
+
+    ASSERT_GE(host.positions.size(), 2u) << "no report before the end of a half-second run";
+    EXPECT_EQ(host.calls.front().rfind("range ", 0), 0u) << "a position before any range";
+    auto lastRange =
+        std::find_if(host.calls.rbegin(), host.calls.rend(),
+                     [](const std::string& call) { return call.rfind("range ", 0) == 0; });
+    EXPECT_EQ(*lastRange, "range 50000") << "the range at the end is the exact count";
+    EXPECT_EQ(host.calls.back(), "progress 50000");
+    EXPECT_LE(host.positions.size(),
+              static_cast<std::size_t>(took / std::chrono::milliseconds(50)) + 2);
+    for (std::size_t i = 1; i < host.positions.size(); ++i) {
+        EXPECT_GT(host.positions[i], host.positions[i - 1]);
+        if (i + 1 < host.positions.size()) {
+            EXPECT_GE(host.times[i] - host.times[i - 1], std::chrono::milliseconds(45))
+                << "report " << i;
+        }
     }
 }
 
@@ -84,7 +131,7 @@ TEST(ConversionRun, MissingInputCreatesNothing) {
 }
 
 TEST(ConversionRun, BuffersOutputWhenAskedAndWritesTheSameBytes) {
-    DialogFiles run(COutputFile::Flush::WhenBufferFull);
+    DialogFiles run;
     WriteBytes(run.Input(), kLog);
     EXPECT_EQ(run.Go().outcome, RunOutcome::Converted);
     EXPECT_EQ(ReadBytes(run.Output()), kConverted);
@@ -131,7 +178,7 @@ TEST_P(RunFailure, KeepsTheInputAndLeavesNoIncompleteOutput) {
         outputName = run.dir / outputName;
     }
     auto outputBefore = fs::symlink_status(outputName).type();
-    FileLogSink sink(outputName, run.source, COutputFile::Flush::EveryLine);
+    FileLogSink sink(outputName, run.source);
 
     RunReport report = RunConversion(run.source, sink, run.host);
 

@@ -9,8 +9,7 @@
 #include "tests/TestSupport.h"
 
 struct DialogFiles {
-    explicit DialogFiles(COutputFile::Flush policy = COutputFile::Flush::EveryLine)
-        : source(dir / "tavu2.adi"), sink(dir / "Tavu_to_Logger.adi", source, policy) {}
+    DialogFiles() : source(dir / "tavu2.adi"), sink(dir / "Tavu_to_Logger.adi", source) {}
 
     RunReport Go() { return RunConversion(source, sink, host); }
     std::string Input() const { return dir / "tavu2.adi"; }

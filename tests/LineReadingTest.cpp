@@ -26,7 +26,8 @@ void PrintTo(const SplitCase& row, std::ostream* out) {
     *out << row.name;
 }
 
-const std::string kChunkFiller(65535, 'a');  // a CR at the end of the reader's first chunk
+// A CR at the end of the reader's first chunk.
+const std::string kChunkFiller(CStdioFile::kDefaultChunkSize - 1, 'a');
 const std::string kLongLine(3 * 1024 * 1024 + 17, 'x');
 
 const SplitCase kSplitCases[] = {
@@ -61,7 +62,6 @@ TEST_P(LineSplitting, ReadsEveryLineWhole) {
         }
         CStdioFile file(chunk);
         ASSERT_TRUE(file.Open((dir / "in.adi").c_str(), CStdioFile::modeRead));
-        EXPECT_EQ(file.CountRemainingLines(), static_cast<std::int64_t>(row.lines.size()));
 
         Lines lines;
         CString line;

@@ -29,7 +29,7 @@ const sysfile::Info kNoInput;  // an input that is no file: nothing can be it
 TEST(OutputFile, AppearsOnlyWhenCommitted) {
     TempDir dir;
     WriteBytes(dir / "out.adi", "previous\r\n");
-    COutputFile file(COutputFile::Flush::EveryLine);
+    COutputFile file;
     ASSERT_EQ(file.Create(dir / "out.adi", kNoInput), COutputFile::CreateResult::Created);
     ASSERT_TRUE(file.WriteLine("new"));
     EXPECT_EQ(ReadBytes(dir / "out.adi"), "previous\r\n") << "replaced before it was complete";
@@ -46,13 +46,13 @@ TEST(OutputFile, DiscardedLeavesThePreviousFileByteForByte) {
     TempDir dir;
     WriteBytes(dir / "out.adi", "previous\r\n");
     {
-        COutputFile discarded(COutputFile::Flush::WhenBufferFull);
+        COutputFile discarded;
         ASSERT_EQ(discarded.Create(dir / "out.adi", kNoInput), COutputFile::CreateResult::Created);
         discarded.WriteLine("half");
         discarded.Discard();
     }
     {
-        COutputFile abandoned(COutputFile::Flush::EveryLine);
+        COutputFile abandoned;
         ASSERT_EQ(abandoned.Create(dir / "out.adi", kNoInput), COutputFile::CreateResult::Created);
         abandoned.WriteLine("half");
         // Going out of scope without Commit, as when an error ends the run early.
@@ -63,7 +63,7 @@ TEST(OutputFile, DiscardedLeavesThePreviousFileByteForByte) {
 
 TEST(OutputFile, CreatesANewFileOnlyOnCommit) {
     TempDir dir;
-    COutputFile file(COutputFile::Flush::WhenBufferFull);
+    COutputFile file;
     ASSERT_EQ(file.Create(dir / "new.adi", kNoInput), COutputFile::CreateResult::Created);
     file.WriteLine("line");
     EXPECT_FALSE(Exists(dir / "new.adi"));
@@ -76,7 +76,7 @@ TEST(OutputFile, RefusesTheInputUntouched) {
     WriteBytes(dir / "in.adi", "input\r\n");
     CStdioFile input;
     ASSERT_TRUE(input.Open((dir / "in.adi").c_str(), CStdioFile::modeRead));
-    COutputFile file(COutputFile::Flush::EveryLine);
+    COutputFile file;
     EXPECT_EQ(file.Create(dir / "in.adi", input.Info()), COutputFile::CreateResult::IsTheInput);
     EXPECT_EQ(ReadBytes(dir / "in.adi"), "input\r\n");
     EXPECT_EQ(Names(dir), std::vector<std::string>{"in.adi"});
@@ -85,7 +85,7 @@ TEST(OutputFile, RefusesTheInputUntouched) {
 TEST(OutputFile, RefusesAFolderName) {
     TempDir dir;
     fs::create_directory(dir / "out.adi");
-    COutputFile file(COutputFile::Flush::EveryLine);
+    COutputFile file;
     EXPECT_EQ(file.Create(dir / "out.adi", kNoInput), COutputFile::CreateResult::Failed);
     EXPECT_EQ(sysfile::Describe(file.LastError()), "Is a directory");
     EXPECT_TRUE(fs::is_directory(dir / "out.adi"));

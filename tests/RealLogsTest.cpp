@@ -51,7 +51,7 @@ bool IsShaped(const std::string& name) {
 // The dialog's run: the dialog's own file setup, flushing every line.
 std::string ConvertLikeTheDialog(const TempDir& dir, const std::string& log) {
     FileLogSource source(log);
-    FileLogSink sink(dir / "dialog.adi", source, COutputFile::Flush::EveryLine);
+    FileLogSink sink(dir / "dialog.adi", source);
     RecordingHost host;
     EXPECT_EQ(RunConversion(source, sink, host).outcome, RunOutcome::Converted);
     return ReadBytes(dir / "dialog.adi");

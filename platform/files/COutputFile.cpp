@@ -32,8 +32,6 @@ std::string UniqueSuffix() {
 
 }  // namespace
 
-COutputFile::COutputFile(Flush policy) : m_policy(policy) {}
-
 COutputFile::~COutputFile() {
     Discard();
 }
@@ -140,15 +138,18 @@ bool COutputFile::FlushBuffer() {
     return sysfile::WriteAll(m_file, m_buffer.data(), size) || Failed();
 }
 
-bool COutputFile::Append(std::string_view bytes) {
+bool COutputFile::Write(std::string_view bytes) {
+    if (m_file == sysfile::kNoHandle || m_failed) {
+        return false;
+    }
     if (bytes.size() > m_buffer.size() - m_used) {
         if (!FlushBuffer()) {
             return false;
         }
-        // Long lines skip the buffer rather than grow it.
-        if (bytes.size() > m_buffer.size()) {
-            return sysfile::WriteAll(m_file, bytes.data(), bytes.size()) || Failed();
-        }
+    }
+    // A run of many lines goes out where it lies, rather than through a copy.
+    if (m_used == 0 && bytes.size() >= m_buffer.size() / 2) {
+        return sysfile::WriteAll(m_file, bytes.data(), bytes.size()) || Failed();
     }
     std::memcpy(m_buffer.data() + m_used, bytes.data(), bytes.size());
     m_used += bytes.size();
@@ -164,10 +165,9 @@ bool COutputFile::WriteLine(std::string_view line) {
         char* end = std::copy(line.begin(), line.end(), m_buffer.data() + m_used);
         std::copy(kLineEnd.begin(), kLineEnd.end(), end);
         m_used += line.size() + kLineEnd.size();
-    } else if (!Append(line) || !Append(kLineEnd)) {
-        return false;
+        return true;
     }
-    return m_policy == Flush::WhenBufferFull || FlushBuffer();
+    return Write(line) && Write(kLineEnd);
 }
 
 bool COutputFile::Close() {

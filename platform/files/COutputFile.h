@@ -13,10 +13,9 @@
 // run, an existing file keeps its bytes. Failures are reported, never thrown.
 class COutputFile {
   public:
-    enum class Flush { EveryLine, WhenBufferFull };
     enum class CreateResult { Created, IsTheInput, MaybeTheInput, Failed };
 
-    explicit COutputFile(Flush policy);
+    COutputFile() = default;
     // Removes the temporary file of an output never committed.
     ~COutputFile();
     COutputFile(const COutputFile&) = delete;
@@ -28,7 +27,10 @@ class COutputFile {
     CreateResult Create(const std::string& fileName, const sysfile::Info& input);
     CreateResult AttachStandardOutput(const sysfile::Info& input);
 
+    // `line` and CR LF.
     bool WriteLine(std::string_view line);
+    // Bytes as they are.
+    bool Write(std::string_view bytes);
     // Writes what is buffered and closes; false when any of it could not be written.
     bool Close();
     // After a good Close: puts the temporary file in the output's place in one step. True
@@ -47,11 +49,9 @@ class COutputFile {
     CreateResult OpenDirectly(const std::string& target);
     CreateResult Refused(sysfile::Error error);
     void Attach(sysfile::Handle file, bool owned);
-    bool Append(std::string_view bytes);
     bool FlushBuffer();
     bool Failed();
 
-    Flush m_policy;
     sysfile::Handle m_file = sysfile::kNoHandle;
     bool m_ownsFile = false;
     bool m_failed = false;

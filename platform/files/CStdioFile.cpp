@@ -1,6 +1,8 @@
-// platform/files/CStdioFile.cpp: buffered line reading over the raw file calls.
+// platform/files/CStdioFile.cpp: buffered line reading over the system's file calls; lines are
+// handed out where they lie in the buffer.
 #include "platform/files/CStdioFile.h"
 
+#include <algorithm>
 #include <cstring>
 
 CStdioFile::~CStdioFile() {
@@ -28,12 +30,13 @@ BOOL CStdioFile::Attach(sysfile::Handle file, bool owned) {
     m_atEnd = false;
     m_problem = Problem::None;
     m_lastError = {};
+    m_bytesRead = 0;
     if (!sysfile::InfoOf(file, m_opened)) {
         m_opened = sysfile::Info{};
         m_opened.kind = sysfile::Kind::Other;
     }
-    m_buffer.resize(m_chunkSize > 0 ? m_chunkSize : 1);
-    m_begin = m_end = 0;
+    m_buffer.assign(m_chunkSize + kLinePadding, '\0');
+    m_begin = m_searched = m_end = 0;
     return TRUE;
 }
 
@@ -44,7 +47,7 @@ void CStdioFile::Close() {
     m_file = sysfile::kNoHandle;
     m_ownsFile = false;
     m_buffer = {};
-    m_begin = m_end = 0;
+    m_begin = m_searched = m_end = 0;
 }
 
 // A file another program cut short, rewrote or appended to while we read it would give a copy
@@ -58,17 +61,6 @@ bool CStdioFile::ChangedSinceOpened() {
     return now.size != m_opened.size || now.modified != m_opened.modified;
 }
 
-bool CStdioFile::Refill() {
-    long got = sysfile::ReadSome(m_file, m_buffer.data(), m_buffer.size());
-    if (got < 0) {
-        return false;
-    }
-    m_begin = 0;
-    m_end = static_cast<std::size_t>(got);
-    m_atEnd = got == 0;
-    return true;
-}
-
 BOOL CStdioFile::Fail(Problem problem) {
     m_problem = problem;
     if (problem == Problem::System) {
@@ -77,91 +69,125 @@ BOOL CStdioFile::Fail(Problem problem) {
     return FALSE;
 }
 
-BOOL CStdioFile::ReadString(CString& line) {
-    std::string& text = line.Buffer();
-    text.clear();
+// Reads one chunk after the bytes not yet returned, first moving them to the front, or making
+// room for a line longer than the buffer. False when the read failed.
+bool CStdioFile::ReadMore() {
+    std::size_t pending = m_end - m_begin;
+    if (m_begin > 0) {
+        std::memmove(m_buffer.data(), m_buffer.data() + m_begin, pending);
+        m_searched -= m_begin;
+        m_begin = 0;
+        m_end = pending;
+    }
+    std::size_t needed = m_end + m_chunkSize + kLinePadding;
+    if (m_buffer.size() < needed) {
+        // Doubling, so a long line is moved a few times, not once per chunk.
+        m_buffer.resize(std::max(needed, 2 * m_buffer.size()));
+    }
+    long got = sysfile::ReadSome(m_file, m_buffer.data() + m_end, m_chunkSize);
+    if (got < 0) {
+        return false;
+    }
+    m_end += static_cast<std::size_t>(got);
+    m_bytesRead += got;
+    m_atEnd = got == 0;
+    return true;
+}
+
+BOOL CStdioFile::TakeLine(std::size_t end, std::size_t next, LineView& line) {
+    if (end - m_begin > kMaxLineLength) {
+        return Fail(Problem::LineTooLong);
+    }
+    line.data = m_buffer.data() + m_begin;
+    line.size = end - m_begin;
+    m_begin = m_searched = next;
+    return TRUE;
+}
+
+BOOL CStdioFile::ReadLine(LineView& line) {
     if (m_file == sysfile::kNoHandle || ReadFailed()) {
         return FALSE;
     }
-    bool readAnything = false;
     for (;;) {
-        if (m_begin == m_end) {
-            if (m_atEnd) {
-                if (readAnything) {
-                    return TRUE;
-                }
-                return ChangedSinceOpened() ? Fail(Problem::Changed) : FALSE;
-            }
-            if (!Refill()) {
-                return Fail(Problem::System);
-            }
-            continue;
+        const char* from = m_buffer.data() + m_searched;
+        if (const void* found = std::memchr(from, '\n', m_end - m_searched)) {
+            std::size_t lineFeed =
+                static_cast<std::size_t>(static_cast<const char*>(found) - m_buffer.data());
+            bool crBefore = lineFeed > m_begin && m_buffer[lineFeed - 1] == '\r';
+            return TakeLine(crBefore ? lineFeed - 1 : lineFeed, lineFeed + 1, line);
         }
-        const char* start = m_buffer.data() + m_begin;
-        std::size_t available = m_end - m_begin;
-        const void* lineFeed = std::memchr(start, '\n', available);
-        std::size_t take =
-            lineFeed != nullptr
-                ? static_cast<std::size_t>(static_cast<const char*>(lineFeed) - start)
-                : available;
+        m_searched = m_end;
         // Memory stays bounded by the longest line: a file of one endless line (a device, a
-        // binary file by mistake) stops here instead of filling it.
-        if (text.size() + take > kMaxLineLength) {
-            text.clear();
+        // binary file by mistake) stops here instead of filling it. (One byte more than the
+        // longest line may be its CR.)
+        if (m_end - m_begin > kMaxLineLength + 1) {
             return Fail(Problem::LineTooLong);
         }
-        text.append(start, take);
-        readAnything = true;
-        if (lineFeed == nullptr) {
-            m_begin = m_end;
-            continue;
+        if (m_atEnd) {
+            if (m_end > m_begin) {
+                return TakeLine(m_end, m_end, line);
+            }
+            return ChangedSinceOpened() ? Fail(Problem::Changed) : FALSE;
         }
-        m_begin += take + 1;
-        // The CR may have arrived in the previous chunk, so it is looked for in the line itself.
-        if (!text.empty() && text.back() == '\r') {
-            text.pop_back();
+        if (!ReadMore()) {
+            return Fail(Problem::System);
         }
-        return TRUE;
     }
 }
 
-std::int64_t CStdioFile::CountRemainingLines() {
-    if (m_file == sysfile::kNoHandle || m_opened.kind != sysfile::Kind::Regular) {
-        return -1;
+BOOL CStdioFile::TakeLines(std::size_t end, LineBlock& block) {
+    // Every line but the first lies in one chunk; the first may have grown across several.
+    const void* lineFeed = std::memchr(m_buffer.data() + m_searched, '\n', end - m_searched);
+    std::size_t firstEnd =
+        lineFeed != nullptr
+            ? static_cast<std::size_t>(static_cast<const char*>(lineFeed) - m_buffer.data())
+            : end;
+    std::size_t firstLength = firstEnd - m_begin;
+    if (lineFeed != nullptr && firstLength > 0 && m_buffer[firstEnd - 1] == '\r') {
+        --firstLength;  // the CR goes with the line end
     }
-    std::int64_t resumeAt = sysfile::CurrentOffset(m_file);
-    if (resumeAt < 0) {
-        return -1;
+    if (firstLength > kMaxLineLength) {
+        return Fail(Problem::LineTooLong);
     }
-    std::int64_t lineFeeds = 0;
-    std::size_t remaining = m_end - m_begin;
-    char last = remaining > 0 ? m_buffer[m_end - 1] : '\n';
-    auto countIn = [&lineFeeds](const char* data, std::size_t size) {
-        const char* end = data + size;
-        while (const void* found = std::memchr(data, '\n', static_cast<std::size_t>(end - data))) {
-            ++lineFeeds;
-            data = static_cast<const char*>(found) + 1;
-        }
-    };
-    countIn(m_buffer.data() + m_begin, remaining);
-    std::vector<char> scan(kDefaultChunkSize);
-    bool scanFailed = false;
+    block.data = m_buffer.data() + m_begin;
+    block.size = end - m_begin;
+    m_begin = m_searched = end;
+    return TRUE;
+}
+
+BOOL CStdioFile::ReadLines(LineBlock& block) {
+    if (m_file == sysfile::kNoHandle || ReadFailed()) {
+        return FALSE;
+    }
     for (;;) {
-        long got = sysfile::ReadSome(m_file, scan.data(), scan.size());
-        if (got <= 0) {
-            scanFailed = got < 0;
-            break;
+        // The last LF of what is read: all lines up to it are whole.
+        for (std::size_t at = m_end; at > m_searched; --at) {
+            if (m_buffer[at - 1] == '\n') {
+                return TakeLines(at, block);
+            }
         }
-        countIn(scan.data(), static_cast<std::size_t>(got));
-        last = scan[static_cast<std::size_t>(got) - 1];
+        m_searched = m_end;
+        if (m_end - m_begin > kMaxLineLength + 1) {
+            return Fail(Problem::LineTooLong);
+        }
+        if (m_atEnd) {
+            if (m_end > m_begin) {
+                return TakeLines(m_end, block);
+            }
+            return ChangedSinceOpened() ? Fail(Problem::Changed) : FALSE;
+        }
+        if (!ReadMore()) {
+            return Fail(Problem::System);
+        }
     }
-    if (!sysfile::SeekTo(m_file, resumeAt)) {
-        // Reading on from wherever the scan stopped would drop the rest of the file unnoticed.
-        Fail(Problem::System);
-        return -1;
+}
+
+BOOL CStdioFile::ReadString(CString& line) {
+    LineView view;
+    if (!ReadLine(view)) {
+        line.Empty();
+        return FALSE;
     }
-    if (scanFailed) {
-        return -1;
-    }
-    return lineFeeds + (last != '\n' ? 1 : 0);
+    line.Buffer().assign(view.data, view.size);
+    return TRUE;
 }

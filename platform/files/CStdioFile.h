@@ -9,13 +9,28 @@
 #include "platform/files/SystemFile.h"
 #include "platform/files/Types.h"
 
+// One line where it lies in the reader's buffer, without its line end: valid, and changeable in
+// place, until the next read. At least kLinePadding readable bytes follow it in memory, so a
+// scanner may load a word across its end (whatever those bytes hold, they are not the line's).
+struct LineView {
+    char* data = nullptr;
+    std::size_t size = 0;
+};
+// Whole lines as they lie in the buffer, line ends included; only at the end of the file may the
+// last one lack its LF. The same padding follows.
+struct LineBlock {
+    char* data = nullptr;
+    std::size_t size = 0;
+};
+constexpr std::size_t kLinePadding = 32;
+
 // A line ends at LF; one CR directly before the LF goes with it. A last line without LF is still
 // a line, and an empty line is a line. NUL, 0x1A and bytes above 0x7F are ordinary characters.
 // A line may be up to kMaxLineLength bytes: one line in memory, never the whole file.
 class CStdioFile {
   public:
     enum OpenFlags : unsigned { modeRead = 0 };
-    static constexpr std::size_t kDefaultChunkSize = 64 * 1024;
+    static constexpr std::size_t kDefaultChunkSize = 256 * 1024;
     static constexpr std::size_t kMaxLineLength = 64u << 20;
 
     // Why reading stopped short of the file's end.
@@ -28,7 +43,8 @@ class CStdioFile {
 
     // `chunkSize`: how much one read from the file takes; small sizes let tests put line ends
     // and CR LF pairs across chunk boundaries.
-    explicit CStdioFile(std::size_t chunkSize = kDefaultChunkSize) : m_chunkSize(chunkSize) {}
+    explicit CStdioFile(std::size_t chunkSize = kDefaultChunkSize)
+        : m_chunkSize(chunkSize > 0 ? chunkSize : 1) {}
     ~CStdioFile();
     CStdioFile(const CStdioFile&) = delete;
     CStdioFile& operator=(const CStdioFile&) = delete;
@@ -42,23 +58,28 @@ class CStdioFile {
     // TRUE with the next line, its line end removed; FALSE at the end of the file or when
     // reading failed (GetProblem() tells which).
     BOOL ReadString(CString& line);
+    // The same without a copy: the line where it lies in the buffer.
+    BOOL ReadLine(LineView& line);
+    // As many whole lines as the buffer holds, where they lie; FALSE as ReadString.
+    BOOL ReadLines(LineBlock& block);
 
     bool ReadFailed() const { return m_problem != Problem::None; }
     Problem GetProblem() const { return m_problem; }
     // Why the last open or read failed, in the system's terms.
     sysfile::Error LastError() const { return m_lastError; }
 
-    // Lines from here to the end, by a quick scan that leaves the reading position as it was;
-    // -1 when the input cannot be read twice (a pipe) or the scan failed.
-    std::int64_t CountRemainingLines();
     // What the file was when it was opened.
     const sysfile::Info& Info() const { return m_opened; }
+    // Bytes taken from the file so far, lines not yet returned included.
+    std::int64_t BytesRead() const { return m_bytesRead; }
 
   private:
-    bool Refill();
+    bool ReadMore();
     BOOL Fail(Problem problem);
     BOOL Attach(sysfile::Handle file, bool owned);
     bool ChangedSinceOpened();
+    BOOL TakeLine(std::size_t end, std::size_t next, LineView& line);
+    BOOL TakeLines(std::size_t end, LineBlock& block);
 
     std::size_t m_chunkSize;
     sysfile::Handle m_file = sysfile::kNoHandle;
@@ -67,7 +88,10 @@ class CStdioFile {
     Problem m_problem = Problem::None;
     sysfile::Error m_lastError;
     sysfile::Info m_opened;
+    std::int64_t m_bytesRead = 0;
+    // Bytes [m_begin, m_end) are read and not yet returned; [m_begin, m_searched) hold no LF.
     std::vector<char> m_buffer;
     std::size_t m_begin = 0;
+    std::size_t m_searched = 0;
     std::size_t m_end = 0;
 };

@@ -63,10 +63,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size == 0) {
         return 0;
     }
-    // The first byte picks the read size and the flushing; the rest is the file.
+    // The first byte picks the read size; the rest is the file.
     std::size_t chunk = 1 + (data[0] & 0x3F);
-    auto flush =
-        data[0] & 0x40 ? COutputFile::Flush::EveryLine : COutputFile::Flush::WhenBufferFull;
     std::string bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
 
     MemoryFile input(bytes);
@@ -75,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string output = folder / "Tavu_to_Logger.adi";
     WriteBytes(output, "stale bytes the run must replace");
     FileLogSource source(input.Path(), chunk);
-    FileLogSink sink(output, source, flush);
+    FileLogSink sink(output, source);
     CountingHost host;
     RunReport report = RunConversion(source, sink, host);
 

@@ -1,0 +1,40 @@
+// bench/BlockCopy.cpp: halvrin-block-copy [--lines] IN OUT: the limit a converter is measured
+// against. Reads IN in 1 MiB blocks and writes each out as it is; with --lines it also finds
+// every line end in each block (a memchr pass that touches every byte), as any line-by-line
+// program must at least do.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+int main(int argc, char** argv) {
+    bool findLines = argc > 1 && std::string(argv[1]) == "--lines";
+    if (argc != 3 + (findLines ? 1 : 0)) {
+        std::fprintf(stderr, "usage: halvrin-block-copy [--lines] IN OUT\n");
+        return 64;
+    }
+    int in = open(argv[argc - 2], O_RDONLY);
+    int out = open(argv[argc - 1], O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    if (in < 0 || out < 0) {
+        std::perror("halvrin-block-copy");
+        return 1;
+    }
+    std::vector<char> block(1 << 20);
+    long lines = 0;
+    for (ssize_t got; (got = read(in, block.data(), block.size())) > 0;) {
+        for (const char *at = block.data(), *end = at + got;
+             findLines && (at = static_cast<const char*>(
+                               std::memchr(at, '\n', static_cast<std::size_t>(end - at))));
+             ++at) {
+            ++lines;
+        }
+        if (write(out, block.data(), static_cast<std::size_t>(got)) != got) {
+            std::perror("halvrin-block-copy");
+            return 2;
+        }
+    }
+    return close(out) == 0 && lines >= 0 ? 0 : 2;
+}
