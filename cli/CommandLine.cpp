@@ -12,13 +12,35 @@ const char kUsageText[] =
     "INPUT defaults to tavu2.adi and OUTPUT to Tavu_to_Logger.adi, both in the\n"
     "current directory; '-' means standard input or standard output.\n"
     "\n"
-    "  --check    write nothing; list each record line that would change or that is\n"
-    "             left unchanged, and count the records whose TIME_OFF is earlier\n"
-    "             than their TIME_ON (the contact crossed midnight UTC: the rule\n"
-    "             leaves QSO_DATE as it is, so review those)\n"
-    "  --quiet    no summary or progress on standard error\n"
-    "  --help     show this help and exit\n"
-    "  --version  show the version and exit\n"
+    "A record must be one line, its tags in upper case, as in\n"
+    "  <STATION_CALLSIGN:5>OH1AA ... <TIME_ON:6>120000 <TIME_OFF:6>121500 <EOR>\n"
+    "Fields are read by their declared lengths. Records split over several lines or\n"
+    "tagged in lower case are copied unchanged; a warning says so when no line at\n"
+    "all begins with <STATION_CALLSIGN.\n"
+    "\n"
+    "INPUT is only read. OUTPUT is written under a temporary name beside it and\n"
+    "takes its name only when the whole copy is written: an existing OUTPUT is\n"
+    "replaced only then, and stays as it was when the run fails or is stopped.\n"
+    "\n"
+    "  --check      write nothing; list the records that need a look, then the\n"
+    "               summary; see below\n"
+    "  --all        with --check, list every record that would change as well\n"
+    "  --quiet      no summary or progress on standard error (warnings and errors\n"
+    "               are still shown)\n"
+    "  -h, --help   show this help and exit\n"
+    "  --version    show the version and exit\n"
+    "\n"
+    "--check writes one line per record to standard output, five fields separated\n"
+    "by tabs: LINE CALL QSO_DATE FINDING DETAIL. LINE is the line number in INPUT;\n"
+    "CALL and QSO_DATE are '-' when the record has none, and any byte other than\n"
+    "printable ASCII is written \\xNN. FINDING is one of\n"
+    "  unchanged  the rule cannot apply and the line is copied as it is; DETAIL\n"
+    "             says why: no TIME_ON field, no TIME_OFF field, TIME_OFF is empty\n"
+    "  midnight   TIME_OFF is earlier than TIME_ON: the contact crossed midnight\n"
+    "             UTC, and QSO_DATE, which the rule leaves alone, is a day early\n"
+    "             for the new TIME_ON\n"
+    "  changed    (with --all) any other record whose TIME_ON would change\n"
+    "DETAIL of midnight and changed begins \"TIME_ON old -> new\".\n"
     "\n"
     "Exit status: 0 done, 1 the input cannot be opened or read, 2 the output cannot\n"
     "be written (nothing incomplete is left behind), 64 bad usage.\n";
@@ -51,9 +73,11 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
             optionsEnded = true;
         } else if (argument == "--check") {
             line.action = CommandLine::Action::Check;
+        } else if (argument == "--all") {
+            line.listEveryChange = true;
         } else if (argument == "--quiet") {
             line.quiet = true;
-        } else if (argument == "--help") {
+        } else if (argument == "--help" || argument == "-h") {
             return JustDo(CommandLine::Action::Help);
         } else if (argument == "--version") {
             return JustDo(CommandLine::Action::Version);
@@ -63,6 +87,9 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     }
     if (files.size() > 2) {
         return UsageError("too many file names: give at most INPUT and OUTPUT");
+    }
+    if (line.listEveryChange && line.action != CommandLine::Action::Check) {
+        return UsageError("--all goes with --check");
     }
     if (line.action == CommandLine::Action::Check && files.size() > 1) {
         return UsageError("--check writes nothing, so it takes no OUTPUT");

@@ -11,7 +11,8 @@ struct CommandLine {
     std::string input = "tavu2.adi";
     std::string output = "Tavu_to_Logger.adi";
     bool quiet = false;
-    std::string usageError;  // with Action::Usage
+    bool listEveryChange = false;  // --check --all
+    std::string usageError;        // with Action::Usage
 };
 
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments);

@@ -1,7 +1,9 @@
-// cli/ConsoleHost.cpp: progress line and record review for halvrin-convert.
+// cli/ConsoleHost.cpp: progress line and --check listing for halvrin-convert.
 #include "cli/ConsoleHost.h"
 
-#include <string_view>
+#include <cstdio>
+#include <optional>
+#include <string>
 
 #include "cli/Console.h"
 #include "cli/Interruption.h"
@@ -21,8 +23,39 @@ const char* WhyLeftUnchanged(RecordLineShape shape) {
     }
 }
 
-void PrintValue(std::string_view line, const TimeField& field) {
-    std::fwrite(line.data() + field.valueStart, 1, static_cast<size_t>(field.valueLength), stdout);
+// A value as the listing shows it: printable ASCII as it is, any other byte (a tab, a line
+// break, a byte of another code page) as \xNN, so each record stays one line of plain text
+// that a script can split at its tabs; '-' when there is no value.
+std::string Shown(std::optional<std::string_view> value) {
+    if (!value || value->empty()) {
+        return "-";
+    }
+    std::string shown;
+    for (char ch : *value) {
+        auto byte = static_cast<unsigned char>(ch);
+        if (byte < 0x20 || byte >= 0x7F || ch == '\\') {
+            char escaped[5];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+            shown += escaped;
+        } else {
+            shown += ch;
+        }
+    }
+    return shown;
+}
+
+std::string_view ValueOf(std::string_view line, const TimeField& field) {
+    return line.substr(static_cast<std::size_t>(field.valueStart),
+                       static_cast<std::size_t>(field.valueLength));
+}
+
+// One listing line: LINE, CALL, QSO_DATE, FINDING and DETAIL, separated by tabs.
+void List(std::int64_t lineNumber, std::string_view line, std::string_view finding,
+          const std::string& detail) {
+    std::string text = std::to_string(lineNumber) + '\t' + Shown(RecordFieldValue(line, "CALL")) +
+                       '\t' + Shown(RecordFieldValue(line, "QSO_DATE")) + '\t' +
+                       std::string(finding) + '\t' + detail + '\n';
+    console::Write(console::Stream::Output, text);
 }
 
 }  // namespace
@@ -55,25 +88,22 @@ void ConsoleHost::EndProgressLine() {
 
 void ConsoleHost::OnRecordLine(std::int64_t lineNumber, std::string_view line,
                                const RecordScan& scan) {
-    if (!m_reportRecords) {
-        return;
-    }
     if (!scan.IsRewritable()) {
-        std::printf("line %lld: left unchanged: %s\n", static_cast<long long>(lineNumber),
-                    WhyLeftUnchanged(scan.shape));
+        List(lineNumber, line, "unchanged", WhyLeftUnchanged(scan.shape));
         return;
     }
     if (!WouldChange(line, scan)) {
         return;
     }
-    std::printf("line %lld: TIME_ON ", static_cast<long long>(lineNumber));
-    PrintValue(line, scan.timeOn);
-    std::fputs(" -> ", stdout);
-    PrintValue(line, scan.timeOff);
+    std::string change = "TIME_ON " + Shown(ValueOf(line, scan.timeOn)) + " -> " +
+                         Shown(ValueOf(line, scan.timeOff));
     if (EndsBeforeItStarts(line, scan)) {
         ++m_recordsEndingBeforeStart;
-        std::fputs("  (TIME_OFF is earlier: crossed midnight UTC? QSO_DATE stays as it is)",
-                   stdout);
+        List(lineNumber, line, "midnight",
+             change +
+                 ": TIME_OFF is earlier, so the contact crossed midnight UTC and its "
+                 "QSO_DATE, left as it is, is a day early for the new TIME_ON");
+    } else if (m_listing == CheckListing::EveryChange) {
+        List(lineNumber, line, "changed", change);
     }
-    std::fputc('\n', stdout);
 }

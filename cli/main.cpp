@@ -1,5 +1,5 @@
 // cli/main.cpp: halvrin-convert, the conversion without a window, for scripts and other systems.
-#include <cstdio>
+#include <cstdint>
 #include <exception>
 #include <new>
 #include <string>
@@ -67,27 +67,45 @@ int FinishOutput(int exitCode) {
     return kOutputFailed;
 }
 
+// "1 line", "2 lines".
+std::string Count(std::int64_t number, const char* one, const char* many) {
+    return std::to_string(number) + " " + (number == 1 ? one : many);
+}
+
 void PrintSummary(const CommandLine& command, const RunTally& tally, const ConsoleHost& host) {
     if (command.quiet) {
         return;
     }
-    char text[256];
-    int length = std::snprintf(text, sizeof text,
-                               "%lld lines, %lld records given their TIME_OFF, %lld record lines "
-                               "left unchanged",
-                               static_cast<long long>(tally.lines),
-                               static_cast<long long>(tally.recordsGivenTimeOff),
-                               static_cast<long long>(tally.recordsLeftUnchanged));
-    std::string summary(text, static_cast<std::size_t>(length));
+    std::string summary =
+        Count(tally.lines, "line", "lines") + ", " +
+        Count(tally.recordsGivenTimeOff, "record given its", "records given their") +
+        " TIME_OFF, " + Count(tally.recordsLeftUnchanged, "record line", "record lines") +
+        " left unchanged";
     if (command.action == CommandLine::Action::Check) {
-        length = std::snprintf(text, sizeof text,
-                               "; %lld lines would change, %lld records have a TIME_OFF earlier "
-                               "than their TIME_ON; nothing written",
-                               static_cast<long long>(tally.linesChanged),
-                               static_cast<long long>(host.RecordsEndingBeforeStart()));
-        summary.append(text, static_cast<std::size_t>(length));
+        std::int64_t midnight = host.RecordsEndingBeforeStart();
+        summary += "; " + Count(tally.linesChanged, "line", "lines") + " would change, " +
+                   Count(midnight, "record has a", "records have a") + " TIME_OFF earlier than " +
+                   (midnight == 1 ? "its" : "their") + " TIME_ON; nothing written";
     }
     console::Write(console::Stream::Error, summary + "\n");
+}
+
+// A log in which nothing could change was most likely exported in another form (tags in lower
+// case, a field a line) or is not ADIF at all: the copy is right, but the user should know why
+// nothing in it changed.
+void WarnWhenNothingApplied(const RunTally& tally, const FileLogSource& source) {
+    if (tally.recordsGivenTimeOff > 0) {
+        return;
+    }
+    std::string input = Describe(source.FileName(), "standard input");
+    std::string finding =
+        tally.recordsLeftUnchanged == 0
+            ? "no line of " + input + " begins with <STATION_CALLSIGN"
+            : "none of the " + Count(tally.recordsLeftUnchanged, "record line", "record lines") +
+                  " of " + input + " has both a TIME_ON and a TIME_OFF value";
+    Say("warning: " + finding +
+        ", so nothing was changed; each record must be one line, tags in upper case: "
+        "<STATION_CALLSIGN:5>OH1AA ... <TIME_ON:6>120000 <TIME_OFF:6>121500 <EOR>");
 }
 
 // What became of the output when the run did not finish: a file is left as it was, whatever
@@ -147,7 +165,10 @@ int ReportOutputFailure(const CommandLine& command, const FileLogSource& source,
 
 int Convert(const CommandLine& command) {
     bool checking = command.action == CommandLine::Action::Check;
-    ConsoleHost host(WantsProgressLine(command), checking);
+    CheckListing listing = !checking                 ? CheckListing::None
+                           : command.listEveryChange ? CheckListing::EveryChange
+                                                     : CheckListing::NeedsALook;
+    ConsoleHost host(WantsProgressLine(command), listing);
     FileLogSource source(command.input);
     FileLogSink fileSink(command.output, source);
     NoOutput noOutput;
@@ -163,6 +184,7 @@ int Convert(const CommandLine& command) {
         default:
             return ReportInputFailure(command, report, source);
     }
+    WarnWhenNothingApplied(report.tally, source);
     PrintSummary(command, report.tally, host);
     return FinishOutput(kDone);
 }

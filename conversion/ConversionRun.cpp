@@ -116,6 +116,7 @@ class BlockWriter {
 // Reads, rewrites and writes every line; Converted when the source ended without a failure.
 RunOutcome CopyLines(LogSource& source, LogSink& sink, ConversionHost& host, RunTally& tally) {
     ProgressReporter progress(host, source);
+    const bool reviewing = host.WantsRecordLines();
     std::string scratch;
     for (;;) {
         LineBlock block;
@@ -138,7 +139,10 @@ RunOutcome CopyLines(LogSource& source, LogSink& sink, ConversionHost& host, Run
             LineView line{start, static_cast<std::size_t>(lineEnd - start)};
             RecordScan scan = ScanRecordLine(line);
             if (scan.IsRecord()) {
-                host.OnRecordLine(tally.lines + 1, std::string_view(line.data, line.size), scan);
+                if (reviewing) {
+                    host.OnRecordLine(tally.lines + 1, std::string_view(line.data, line.size),
+                                      scan);
+                }
                 Tally(tally, scan);
                 tally.linesChanged += RewriteTimeOnInPlace(line, scan, scratch) ? 1 : 0;
             }

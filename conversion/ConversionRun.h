@@ -56,7 +56,10 @@ class ConversionHost {
     // Lines written so far: sent when it would be seen (a few times a second), and always
     // when the last line is written.
     virtual void SetProgress(std::int64_t linesWritten) = 0;
-    // Every record line as read, before it is rewritten; for reviewing a log, not for display.
+    // True when the host reviews the record lines; asked once, at the start of the run.
+    virtual bool WantsRecordLines() const { return false; }
+    // Every record line as read, before it is rewritten, when the host wants them; for reviewing
+    // a log, not for display.
     virtual void OnRecordLine(std::int64_t /*lineNumber*/, std::string_view /*line*/,
                               const RecordScan& /*scan*/) {}
 };

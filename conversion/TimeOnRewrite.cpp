@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -256,10 +257,9 @@ void NoteTimeField(const char* begin, const char* open, const char* colon, Value
 // The walk over [begin, end), which may be read kLinePadding bytes past its end. At each '<': a
 // data specifier ("<" name ":" length [":" type] ">") starts a field whose value is skipped by
 // its declared length; any other '<' is text. A value running past the line's end ends the walk.
-RecordScan WalkFields(const char* begin, const char* end) {
-    RecordScan scan;
-    bool foundOn = false;
-    bool foundOff = false;
+// onField(open, colon, value) sees each field, its name between the two; true stops the walk.
+template <class OnField>
+[[gnu::always_inline]] inline void WalkFields(const char* begin, const char* end, OnField onField) {
     const char* open = begin;
     // The marker's own name bytes need no look.
     std::size_t knownNameBytes = kRecordMarker.size();
@@ -267,7 +267,7 @@ RecordScan WalkFields(const char* begin, const char* end) {
         const char* colon = NameStop(open + knownNameBytes, end);
         knownNameBytes = 1;
         if (colon >= end) {
-            break;
+            return;
         }
         Value value{nullptr, 0};
         if (*colon == ':' && colon != open + 1) {
@@ -281,17 +281,34 @@ RecordScan WalkFields(const char* begin, const char* end) {
             continue;
         }
         if (static_cast<std::ptrdiff_t>(value.length) > end - value.start) {
-            break;  // the value runs past the line's end: no field from here on can be trusted
+            return;  // the value runs past the line's end: no field from here on can be trusted
         }
-        if (open[1] == 'T') {
-            NoteTimeField(begin, open, colon, value, scan, foundOn, foundOff);
-            if (foundOn && foundOff) {
-                break;
-            }
+        if (onField(open, colon, value)) {
+            return;
         }
         open = NextOpeningBracket(value.start + value.length, end);
     }
+}
+
+RecordScan ScanTimeFields(const char* begin, const char* end) {
+    RecordScan scan;
+    bool foundOn = false;
+    bool foundOff = false;
+    WalkFields(begin, end, [&](const char* open, const char* colon, Value value) {
+        if (open[1] == 'T') {
+            NoteTimeField(begin, open, colon, value, scan, foundOn, foundOff);
+            return foundOn && foundOff;
+        }
+        return false;
+    });
     return ShapedScan(scan, foundOn, foundOff);
+}
+
+// `line` and, after it, the room the walk may read past its end.
+std::string PaddedCopy(std::string_view line) {
+    std::string padded(line);
+    padded.append(kLinePadding, '\0');
+    return padded;
 }
 
 }  // namespace
@@ -300,17 +317,34 @@ RecordScan ScanRecordLine(const LineView& line) {
     if (!IsRecordLine(std::string_view(line.data, line.size))) {
         return {};
     }
-    return WalkFields(line.data, line.data + line.size);
+    return ScanTimeFields(line.data, line.data + line.size);
 }
 
 RecordScan ScanRecordLine(std::string_view line) {
     if (!IsRecordLine(line)) {
         return {};
     }
-    // A copy with the room past its end that the walk may read.
-    std::string padded(line);
-    padded.append(kLinePadding, '\0');
-    return WalkFields(padded.data(), padded.data() + line.size());
+    std::string padded = PaddedCopy(line);
+    return ScanTimeFields(padded.data(), padded.data() + line.size());
+}
+
+std::optional<std::string_view> RecordFieldValue(std::string_view line, std::string_view name) {
+    if (!IsRecordLine(line)) {
+        return std::nullopt;
+    }
+    std::string padded = PaddedCopy(line);
+    std::optional<std::string_view> found;
+    WalkFields(
+        padded.data(), padded.data() + line.size(),
+        [&](const char* open, const char* colon, Value value) {
+            if (std::string_view(open + 1, static_cast<std::size_t>(colon - open - 1)) != name) {
+                return false;
+            }
+            found =
+                line.substr(static_cast<std::size_t>(value.start - padded.data()), value.length);
+            return true;
+        });
+    return found;
 }
 
 bool WouldChange(std::string_view line, const RecordScan& scan) {
@@ -341,9 +375,8 @@ bool RewriteTimeOnInPlace(LineView& line, const RecordScan& scan, std::string& s
 }
 
 CString RewriteTimeOn(const CString& line) {
-    // A copy with the room past its end that the walk and the rewrite may read.
-    std::string copy(line.View());
-    copy.append(kLinePadding, '\0');
+    // The rewrite, too, may read past the line's end.
+    std::string copy = PaddedCopy(line.View());
     LineView view{copy.data(), static_cast<std::size_t>(line.GetLength())};
     std::string scratch;
     RewriteTimeOnInPlace(view, ScanRecordLine(view), scratch);

@@ -2,6 +2,7 @@
 // TIME_OFF value.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -40,6 +41,10 @@ RecordScan ScanRecordLine(std::string_view line);
 
 // The same for a line in the reader's buffer, which may be read past its end.
 RecordScan ScanRecordLine(const LineView& line);
+
+// The value of the first field called `name` on a record line, found by the same walk (so, like
+// the rule, by its name in upper case); none on any other line or when there is no such field.
+std::optional<std::string_view> RecordFieldValue(std::string_view line, std::string_view name);
 
 // The line to write for `line`: on a record line with both time fields and a TIME_OFF value, the
 // TIME_ON field becomes "<TIME_ON:n>" + the n bytes of the TIME_OFF value; any other line comes

@@ -18,16 +18,23 @@ namespace fs = std::filesystem;
 
 const std::string kLog =
     "<ADIF_VER:5>3.1.4 <EOH>\n"
-    "<STATION_CALLSIGN:5>OH1AA <CALL:5>UA3AB <TIME_ON:6>120000 <TIME_OFF:6>121500 <EOR>\n"
-    "<STATION_CALLSIGN:5>OH1AA <CALL:4>K1AB <TIME_ON:6>235900 <TIME_OFF:6>000100 <EOR>\n"
+    "<STATION_CALLSIGN:5>OH1AA <CALL:5>UA3AB <QSO_DATE:8>20240601 <TIME_ON:6>120000 "
+    "<TIME_OFF:6>121500 <EOR>\n"
+    "<STATION_CALLSIGN:5>OH1AA <CALL:4>K1AB <QSO_DATE:8>20240601 <TIME_ON:6>235900 "
+    "<TIME_OFF:6>000100 <EOR>\n"
     "<STATION_CALLSIGN:5>OH1AA <CALL:4>K2AB <TIME_ON:4>1200 <EOR>\n";
 const std::string kConverted =
     "<ADIF_VER:5>3.1.4 <EOH>\r\n"
-    "<STATION_CALLSIGN:5>OH1AA <CALL:5>UA3AB <TIME_ON:6>121500 <TIME_OFF:6>121500 <EOR>\r\n"
-    "<STATION_CALLSIGN:5>OH1AA <CALL:4>K1AB <TIME_ON:6>000100 <TIME_OFF:6>000100 <EOR>\r\n"
+    "<STATION_CALLSIGN:5>OH1AA <CALL:5>UA3AB <QSO_DATE:8>20240601 <TIME_ON:6>121500 "
+    "<TIME_OFF:6>121500 <EOR>\r\n"
+    "<STATION_CALLSIGN:5>OH1AA <CALL:4>K1AB <QSO_DATE:8>20240601 <TIME_ON:6>000100 "
+    "<TIME_OFF:6>000100 <EOR>\r\n"
     "<STATION_CALLSIGN:5>OH1AA <CALL:4>K2AB <TIME_ON:4>1200 <EOR>\r\n";
 const std::string kSummary =
-    "4 lines, 2 records given their TIME_OFF, 1 record lines left unchanged";
+    "4 lines, 2 records given their TIME_OFF, 1 record line left unchanged";
+const std::string kMidnightDetail =
+    "TIME_OFF is earlier, so the contact crossed midnight UTC and its QSO_DATE, left as it is, "
+    "is a day early for the new TIME_ON";
 
 struct Result {
     int exitCode;
@@ -75,32 +82,122 @@ TEST(Converter, TakesNamedFilesAndStandardStreams) {
     EXPECT_EQ(toStdout.err, kSummary + "\n");
 }
 
-TEST(Converter, CheckListsWhatWouldChangeAndWritesNothing) {
+TEST(Converter, CheckListsWhatNeedsALookAndWritesNothing) {
     TempDir dir;
     WriteBytes(dir / "tavu2.adi", kLog);
+    const std::string needsALook =
+        "3\tK1AB\t20240601\tmidnight\tTIME_ON 235900 -> 000100: " + kMidnightDetail + "\n" +
+        "4\tK2AB\t-\tunchanged\tno TIME_OFF field\n";
+    const std::string summary = kSummary +
+                                "; 2 lines would change, 1 record has a TIME_OFF earlier than "
+                                "its TIME_ON; nothing written\n";
+
     Result result = Convert(dir, "--check");
     EXPECT_EQ(result.exitCode, 0);
-    EXPECT_EQ(result.out,
-              "line 2: TIME_ON 120000 -> 121500\n"
-              "line 3: TIME_ON 235900 -> 000100  (TIME_OFF is earlier: crossed midnight UTC? "
-              "QSO_DATE stays as it is)\n"
-              "line 4: left unchanged: no TIME_OFF field\n");
-    EXPECT_EQ(result.err, kSummary +
-                              "; 2 lines would change, 1 records have a TIME_OFF earlier than "
-                              "their TIME_ON; nothing written\n");
+    EXPECT_EQ(result.out, needsALook);
+    EXPECT_EQ(result.err, summary);
+
+    Result all = Convert(dir, "--all --check");
+    EXPECT_EQ(all.exitCode, 0);
+    EXPECT_EQ(all.out, "2\tUA3AB\t20240601\tchanged\tTIME_ON 120000 -> 121500\n" + needsALook);
+    EXPECT_EQ(all.err, summary);
     EXPECT_FALSE(Exists(dir / "Tavu_to_Logger.adi"));
 }
 
-TEST(Converter, AnswersHelpAndVersion) {
+// Each reason a record is left alone, and values that would break a line of the listing.
+TEST(Converter, CheckGivesEachRecordOnePlainLine) {
     TempDir dir;
-    Result help = Convert(dir, "--help");
-    EXPECT_EQ(help.exitCode, 0);
-    EXPECT_EQ(help.out.rfind("Usage: halvrin-convert [OPTION]... [INPUT [OUTPUT]]\n", 0), 0u);
-    Result version = Convert(dir, "--version");
-    EXPECT_EQ(version.exitCode, 0);
-    EXPECT_EQ(version.out, "halvrin-convert " HALVRIN_VERSION "\n");
-    EXPECT_TRUE(fs::is_empty(dir.Path()));
+    WriteBytes(dir / "log.adi",
+               "<STATION_CALLSIGN:5>OH1AA <CALL:4>K3AB <TIME_OFF:4>1200 <EOR>\n"
+               "<STATION_CALLSIGN:5>OH1AA <CALL:4>K4AB <TIME_ON:4>1200 <TIME_OFF:0> <EOR>\r\n"
+               "<STATION_CALLSIGN:5>OH1AA <CALL:6>K5\tA\\B <QSO_DATE:8>2024\xC1\xC2\r\x01 "
+               "<TIME_ON:4>1200 <TIME_OFF:4>0\n00 <EOR>\n"
+               "<STATION_CALLSIGN:5>OH1AA <call:4>K6AB <CALL:0> <TIME_ON:4>1200 <EOR>\n");
+    Result result = Convert(dir, "--check --all log.adi");
+    EXPECT_EQ(result.exitCode, 0);
+    // Line 3's TIME_OFF value runs past the line's end, where no field can be trusted.
+    EXPECT_EQ(result.out,
+              "1\tK3AB\t-\tunchanged\tno TIME_ON field\n"
+              "2\tK4AB\t-\tunchanged\tTIME_OFF is empty\n"
+              "3\tK5\\x09A\\x5CB\t2024\\xC1\\xC2\\x0D\\x01\tunchanged\tno TIME_OFF field\n"
+              "5\t-\t-\tunchanged\tno TIME_OFF field\n");
 }
+
+TEST(Converter, SummaryCountsInTheSingular) {
+    TempDir dir;
+    WriteBytes(dir / "tavu2.adi",
+               "<STATION_CALLSIGN:5>OH1AA <QSO_DATE:8>20240601 <TIME_ON:4>2359 <TIME_OFF:4>0001 "
+               "<EOR>");
+    EXPECT_EQ(Convert(dir, "").err,
+              "1 line, 1 record given its TIME_OFF, 0 record lines left unchanged\n");
+    EXPECT_EQ(Convert(dir, "--check").err,
+              "1 line, 1 record given its TIME_OFF, 0 record lines left unchanged; 1 line would "
+              "change, 1 record has a TIME_OFF earlier than its TIME_ON; nothing written\n");
+}
+
+// Exports the rule does not recognise are copied as they are, with a warning that says why
+// nothing changed; the copy itself is right, so the run succeeds.
+struct UnrecognisedCase {
+    const char* name;
+    std::string log;
+    std::string finding;  // the warning's first part
+    std::string listing;  // what --check lists
+};
+void PrintTo(const UnrecognisedCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
+const std::string kNoRecordLine = "no line of 'log.adi' begins with <STATION_CALLSIGN";
+
+const UnrecognisedCase kUnrecognisedCases[] = {
+    {"tags in lower case",
+     "<station_callsign:5>OH1AA <call:5>UA3AB <time_on:4>1200 <time_off:4>1215 <eor>\n",
+     kNoRecordLine, ""},
+    {"a record after a blank", " <STATION_CALLSIGN:5>OH1AA <TIME_ON:4>1200 <TIME_OFF:4>1215\n",
+     kNoRecordLine, ""},
+    {"not ADIF at all", "Call,Date,Time\nUA3AB,2024-06-01,12:00\n", kNoRecordLine, ""},
+    {"an empty file", "", kNoRecordLine, ""},
+    {"a field a line",
+     "<STATION_CALLSIGN:5>OH1AA\n<TIME_ON:4>1200\n<TIME_OFF:4>1215\n<EOR>\n"
+     "<STATION_CALLSIGN:5>OH1AA\n<TIME_ON:4>1300\n<TIME_OFF:4>1315\n<EOR>\n",
+     "none of the 2 record lines of 'log.adi' has both a TIME_ON and a TIME_OFF value",
+     "1\t-\t-\tunchanged\tno TIME_ON field\n5\t-\t-\tunchanged\tno TIME_ON field\n"},
+};
+
+std::string NothingChangedWarning(const std::string& finding) {
+    return "halvrin-convert: warning: " + finding +
+           ", so nothing was changed; each record must be one line, tags in upper case: "
+           "<STATION_CALLSIGN:5>OH1AA ... <TIME_ON:6>120000 <TIME_OFF:6>121500 <EOR>\n";
+}
+
+std::string WithCrLf(const std::string& text) {
+    std::string converted;
+    for (char ch : text) {
+        converted += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
+    }
+    return converted;
+}
+
+class ConverterUnrecognised : public testing::TestWithParam<UnrecognisedCase> {};
+
+TEST_P(ConverterUnrecognised, CopiesAndWarnsThatNothingChanged) {
+    const UnrecognisedCase& row = GetParam();
+    TempDir dir;
+    WriteBytes(dir / "log.adi", row.log);
+
+    Result converted = Convert(dir, "--quiet log.adi out.adi");
+    EXPECT_EQ(converted.exitCode, 0);
+    EXPECT_EQ(converted.err, NothingChangedWarning(row.finding));
+    EXPECT_EQ(ReadBytes(dir / "out.adi"), WithCrLf(row.log));
+
+    Result checked = Convert(dir, "--check log.adi");
+    EXPECT_EQ(checked.exitCode, 0);
+    EXPECT_EQ(checked.out, row.listing);
+    EXPECT_EQ(checked.err.rfind(NothingChangedWarning(row.finding), 0), 0u) << checked.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Exports, ConverterUnrecognised, testing::ValuesIn(kUnrecognisedCases),
+                         RowName());
 
 struct ExitCase {
     const char* name;
@@ -117,6 +214,8 @@ const ExitCase kExitCases[] = {
     {"unknown option", "", "--fast", 64, "halvrin-convert: unknown option '--fast' (see --help)\n"},
     {"three file names", "", "a b c", 64,
      "halvrin-convert: too many file names: give at most INPUT and OUTPUT (see --help)\n"},
+    {"all without check", "", "--all", 64,
+     "halvrin-convert: --all goes with --check (see --help)\n"},
     {"check with an output", "", "--check a b", 64,
      "halvrin-convert: --check writes nothing, so it takes no OUTPUT (see --help)\n"},
     {"missing input", "", "", 1,

@@ -469,14 +469,17 @@ TEST_F(ConverterFaults, EndsQuietlyWhenItsReaderGoesAway) {
 
 // Its own text on a standard output that cannot take it is a failure, not a success.
 TEST_F(ConverterFaults, FailsWhenItsOwnTextCannotBeWritten) {
-    for (const char* option : {"--help", "--version", "--check"}) {
-        Launch launch = Arguments({option});
+    // --all, so that --check has something to list.
+    const std::vector<std::vector<std::string>> ownText = {
+        {"--help"}, {"--version"}, {"--check", "--all"}};
+    for (const std::vector<std::string>& options : ownText) {
+        Launch launch = Arguments(options);
         launch.standardOutput = "/dev/full";
         Converter converter(m_dir, launch);
-        EXPECT_EQ(Describe(converter.Wait()), Exited(2)) << option;
+        EXPECT_EQ(Describe(converter.Wait()), Exited(2)) << options[0];
         EXPECT_NE(converter.Errors().find("halvrin-convert: cannot write standard output\n"),
                   std::string::npos)
-            << option << ": " << converter.Errors();
+            << options[0] << ": " << converter.Errors();
     }
     ExpectNothingLost();
 }
