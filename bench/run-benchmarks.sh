@@ -1,78 +1,139 @@
 #!/usr/bin/env bash
-# bench/run-benchmarks.sh [RECORDS]: times halvrin-convert on a generated log against plain
-# copying and against a perl one-liner doing the same rewrite, all in one run, and prints ratios
-# and peak memory. Needs the native build (cmake --preset native && cmake --build --preset native).
+# bench/run-benchmarks.sh [RECORDS]: halvrin-convert on a generated log (default 1,000,000
+# records) against the limit, a program that copies the file in 1 MiB blocks, and against the
+# same six-digit rewrite in mawk, perl, python and sed; all in one run, as medians of rounds in
+# which the commands take turns, quoted as ratios to the limit. Then: replacing an existing
+# output against cp doing the same, a control pair (one command measured twice, to show the
+# machine's noise), instructions per record (callgrind), and peak memory from 10k to 5M records.
+#   ROUNDS=21 SLOW_ROUNDS=3   rounds for the fast commands and for the script tools
+#   BASELINE=PATH             another halvrin-convert to measure beside this one
+# Builds the converter as users get it (preset converter) and the tools (preset native).
 set -euo pipefail
 records=${1:-1000000}
-runs=${RUNS:-5}
+rounds=${ROUNDS:-21}
+slow_rounds=${SLOW_ROUNDS:-3}
 source=$(cd "$(dirname "$0")/.." && pwd)
-build=${BUILD:-$source/build/native}
-convert=$build/cli/halvrin-convert
+cd "$source"
+for preset in converter native; do
+    cmake --preset "$preset" >/dev/null && cmake --build --preset "$preset" >/dev/null
+done
+convert=$source/build/converter/cli/halvrin-convert
+tools=$source/build/native/bench
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+log=$work/log.adi
 
-# The rewrite in perl, line for line the converter's rule: the first <TIME_OFF and <TIME_ON
-# of a line starting <STATION_CALLSIGN, both well-formed and apart.
-read -r -d '' perl_rewrite <<'PERL' || true
-sub field { my ($tag) = @_; my $at = index($_, $tag); return () if $at < 0;
-  pos($_) = $at + length $tag; return () unless /\G:(\d{1,9})(?::[A-Za-z])?>/g;
-  my ($n, $v) = ($1 + 0, pos($_)); return $v + $n <= length($_) ? ($at, $v, $n) : () }
-s/\r?\n\z//;
-if (/^<STATION_CALLSIGN/) {
-  my @off = field("<TIME_OFF"); my @on = field("<TIME_ON");
-  if (@off && @on && ($on[0] >= $off[1] + $off[2] || $off[0] >= $on[1] + $on[2])) {
-    substr($_, $on[0], $on[1] + $on[2] - $on[0]) = "<TIME_ON:$off[2]>" . substr($_, $off[1], $off[2]) } }
-print "$_\r\n";
-PERL
+"$tools/halvrin-make-log" "$records" >"$log"
+cat "$log" >/dev/null  # into the page cache, for every command alike
 
-# Median wall time of $runs runs, in seconds.
-median_seconds() {
-    local times=()
-    for _ in $(seq "$runs"); do
-        local start end
-        start=$(date +%s%N)
-        "$@" >/dev/null
-        end=$(date +%s%N)
-        times+=("$(( (end - start) / 1000 ))")
-    done
-    printf '%s\n' "${times[@]}" | sort -n | awk '{a[NR]=$1} END {printf "%.4f", a[int((NR+1)/2)]/1e6}'
+# The same rewrite in each tool: the six-digit TIME_ON of a line that begins with the marker
+# takes its six-digit TIME_OFF (what every record of the generated log needs, nothing more).
+# mawk 1.3.4's regular expressions slow down as the file goes on (minutes for 100,000 lines),
+# so its rewrite finds the tags with index() instead.
+mawk_rewrite='/^<STATION_CALLSIGN/ { off = index($0, "<TIME_OFF:6>"); on = index($0, "<TIME_ON:6>")
+    if (off && on) $0 = substr($0, 1, on + 10) substr($0, off + 12, 6) substr($0, on + 17) } { print }'
+perl_rewrite='s/^(<STATION_CALLSIGN.*?<TIME_ON:6>)\d{6}(.*?<TIME_OFF:6>(\d{6}))/$1$3$2/'
+python_rewrite='
+import re, sys
+pattern = re.compile(rb"^(<STATION_CALLSIGN.*?<TIME_ON:6>)\d{6}(.*?<TIME_OFF:6>(\d{6}))")
+out = sys.stdout.buffer
+for line in sys.stdin.buffer:
+    out.write(pattern.sub(rb"\1\3\2", line, count=1))'
+sed_rewrite='s/^(<STATION_CALLSIGN.*<TIME_ON:6>)[0-9]{6}(.*<TIME_OFF:6>([0-9]{6}))/\1\3\2/'
+
+# Each command, by name: "file" writes a new file, "null" writes to /dev/null.
+run() {
+    local name=$1 out=$2
+    case $name in
+        copy) "$tools/halvrin-block-copy" "$log" "$out" ;;
+        lines) "$tools/halvrin-block-copy" --lines "$log" "$out" ;;
+        convert | control) "$convert" --quiet "$log" "$out" ;;
+        baseline) "$BASELINE" --quiet "$log" "$out" ;;
+        mawk) mawk "$mawk_rewrite" "$log" >"$out" ;;
+        perl) perl -pe "$perl_rewrite" "$log" >"$out" ;;
+        python) /usr/bin/python3 -c "$python_rewrite" <"$log" >"$out" ;;
+        sed) sed -E "$sed_rewrite" "$log" >"$out" ;;
+        cp) cp "$log" "$out" ;;
+    esac
 }
 
-peak_kib() { /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -1; }
+# The script tools must do exactly the rewrite the converter does on this log.
+"$convert" --quiet "$log" "$work/expected.adi"
+for tool in mawk perl python sed; do
+    run $tool "$work/$tool.adi"
+    cmp -s "$work/expected.adi" "$work/$tool.adi" || { echo "$tool rewrites differently" >&2; exit 1; }
+done
 
+declare -A times
+time_once() {  # name, column (file|null|replace), output
+    local start end
+    [ "$2" != file ] || rm -f "$3"
+    start=$(date +%s%N)
+    run "$1" "$3"
+    end=$(date +%s%N)
+    times[$1.$2]+="$((end - start)) "
+}
+
+fast=(copy lines convert control)
+[ -z "${BASELINE:-}" ] || fast+=(baseline)
+for _ in $(seq "$rounds"); do
+    for name in "${fast[@]}"; do
+        time_once "$name" file "$work/out.$name"
+        time_once "$name" null /dev/null
+    done
+    # Replacing what the last round wrote, as a user converting again does.
+    time_once convert replace "$work/out.convert"
+    time_once cp replace "$work/out.cp"
+done
+for _ in $(seq "$slow_rounds"); do
+    for name in mawk perl python sed; do
+        time_once "$name" file "$work/out.$name"
+        time_once "$name" null /dev/null
+    done
+done
+
+median() { tr ' ' '\n' | grep . | sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
+seconds() { awk -v ns="$1" 'BEGIN {printf "%.3f", ns / 1e9}'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", a / b}'; }
+declare -A medians
+for key in "${!times[@]}"; do
+    medians[$key]=$(median <<<"${times[$key]}")
+done
 
-"$build/bench/halvrin-make-log" "$records" >"$work/log.adi"
-"$build/bench/halvrin-make-log" $((records / 10)) >"$work/small.adi"
-bytes=$(stat -c %s "$work/log.adi")
-cat "$work/log.adi" >/dev/null  # into the page cache, for every contender alike
+bytes=$(stat -c %s "$log")
+echo "log: $records records, $bytes bytes, in the page cache; medians of $rounds rounds" \
+    "($slow_rounds for the script tools), commands taking turns within each round"
+echo
+echo "| command | writing a new file | to /dev/null |"
+echo "|---|---|---|"
+row() {  # label, name
+    echo "| $1 | $(ratio "${medians[$2.file]}" "${medians[copy.file]}") ($(seconds "${medians[$2.file]}") s)" \
+        "| $(ratio "${medians[$2.null]}" "${medians[copy.null]}") ($(seconds "${medians[$2.null]}") s) |"
+}
+row "block copy, 1 MiB blocks (the limit)" copy
+row "block copy and a memchr pass for line ends" lines
+row "halvrin-convert" convert
+row "halvrin-convert again (control: the same command)" control
+[ -z "${BASELINE:-}" ] || row "baseline: $BASELINE" baseline
+for tool in mawk perl python sed; do
+    row "$tool, the six-digit rewrite" $tool
+done
+echo
+echo "replacing an existing output: halvrin-convert $(seconds "${medians[convert.replace]}") s," \
+    "cp $(seconds "${medians[cp.replace]}") s:" \
+    "$(ratio "${medians[convert.replace]}" "${medians[cp.replace]}")x"
 
-"$convert" --quiet "$work/log.adi" "$work/converted.adi"
-perl -ne "$perl_rewrite" "$work/log.adi" >"$work/perl.adi"
-cmp -s "$work/converted.adi" "$work/perl.adi" || { echo "perl and converter disagree" >&2; exit 1; }
-
-read_s=$(median_seconds cat "$work/log.adi")
-copy_s=$(median_seconds sh -c 'cat "$0" >"$1"' "$work/log.adi" "$work/copy.adi")
-convert_null_s=$(median_seconds "$convert" --quiet "$work/log.adi" /dev/null)
-convert_file_s=$(median_seconds "$convert" --quiet "$work/log.adi" "$work/out.adi")
-perl_s=$(median_seconds sh -c 'perl -ne "$0" "$1" >"$2"' "$perl_rewrite" "$work/log.adi" \
-    "$work/perl.adi")
-
-echo "log: $records records, $bytes bytes; median of $runs runs each"
-printf '%-44s %8s s\n' "cat FILE >/dev/null" "$read_s" "cat FILE >copy" "$copy_s" \
-    "halvrin-convert FILE /dev/null" "$convert_null_s" "halvrin-convert FILE out.adi" \
-    "$convert_file_s" "perl one-liner FILE >out.adi" "$perl_s"
-echo "converter throughput, output to /dev/null: $(awk -v b="$bytes" -v s="$convert_null_s" \
-    'BEGIN {printf "%.2f", b / s / 1e9}') GB/s"
-echo "converter throughput, output to a file:    $(awk -v b="$bytes" -v s="$convert_file_s" \
-    'BEGIN {printf "%.2f", b / s / 1e9}') GB/s"
-echo "converter (file) / cat copy:  $(ratio "$convert_file_s" "$copy_s")x the time"
-echo "converter (null) / cat read:  $(ratio "$convert_null_s" "$read_s")x the time"
-echo "perl / converter (file):      $(ratio "$perl_s" "$convert_file_s")x faster"
-echo "peak RSS, converter, $records records:     $(peak_kib "$convert" --quiet "$work/log.adi" /dev/null) KiB"
-echo "peak RSS, converter, $((records / 10)) records:      $(peak_kib "$convert" --quiet "$work/small.adi" /dev/null) KiB"
-echo "peak RSS, cat:                           $(peak_kib cat "$work/log.adi") KiB"
-
-if [ -x "$build/bench/halvrin_rewrite_benchmark" ]; then
-    "$build/bench/halvrin_rewrite_benchmark" --benchmark_min_time=0.2
+if command -v valgrind >/dev/null; then
+    "$tools/halvrin-make-log" 100000 >"$work/small.adi"
+    instructions=$(valgrind --tool=callgrind --callgrind-out-file=/dev/null "$convert" --quiet \
+        "$work/small.adi" /dev/null 2>&1 | sed -n 's/.*refs: *//p' | tr -d ,)
+    echo "instructions per record (callgrind, 100,000 records, start-up included):" \
+        "$((instructions / 100000))"
 fi
+
+echo "peak memory (largest resident set), by log size:"
+for count in 10000 100000 1000000 5000000; do
+    "$tools/halvrin-make-log" "$count" >"$work/sized.adi"
+    kib=$(/usr/bin/time -f %M "$convert" --quiet "$work/sized.adi" /dev/null 2>&1 >/dev/null)
+    echo "  $count records ($(stat -c %s "$work/sized.adi") bytes): $kib KiB"
+done
