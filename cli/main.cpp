@@ -15,6 +15,7 @@
 #include <unistd.h>
 #endif
 
+#include "HalvrinVersion.h"
 #include "cli/CommandLine.h"
 #include "cli/Console.h"
 #include "cli/ConsoleHost.h"
@@ -196,7 +197,7 @@ int Run(const std::vector<std::string>& arguments) {
             console::Write(console::Stream::Output, kUsageText);
             return FinishOutput(kDone);
         case CommandLine::Action::Version:
-            console::Write(console::Stream::Output, "halvrin-convert " HALVRIN_VERSION "\n");
+            console::Write(console::Stream::Output, "halvrin-convert " HALVRIN_VERSION_TEXT "\n");
             return FinishOutput(kDone);
         case CommandLine::Action::Usage:
             Say(command.usageError + " (see --help)");

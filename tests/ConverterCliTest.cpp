@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "HalvrinVersion.h"
 #include "tests/TestSupport.h"
 
 namespace {
@@ -198,6 +199,18 @@ TEST_P(ConverterUnrecognised, CopiesAndWarnsThatNothingChanged) {
 
 INSTANTIATE_TEST_SUITE_P(Exports, ConverterUnrecognised, testing::ValuesIn(kUnrecognisedCases),
                          RowName());
+
+TEST(Converter, AnswersHelpAndVersion) {
+    TempDir dir;
+    Result help = Convert(dir, "--help");
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_EQ(help.out.rfind("Usage: halvrin-convert [OPTION]... [INPUT [OUTPUT]]\n", 0), 0u);
+    EXPECT_EQ(Convert(dir, "-h").out, help.out);
+    Result version = Convert(dir, "--version");
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.out, "halvrin-convert " HALVRIN_VERSION_TEXT "\n");
+    EXPECT_TRUE(fs::is_empty(dir.Path()));
+}
 
 struct ExitCase {
     const char* name;

@@ -1,7 +1,8 @@
 #!/usr/bin/python3
-"""tests/windows/check-resources.py [--release] EXE: the exe's resources, byte for byte where it
-matters: the two dialog templates, the About string, the 13 icon images, the version and the
-manifest, all in Russian (0x0419). Prints each mismatch; exits 1 if there was any."""
+"""tests/windows/check-resources.py [--release] --version=A.B.C.D EXE: the exe's resources, byte
+for byte where it matters: the two dialog templates, the About string, the 13 icon images, the
+version (the project's, A.B.C.D) and the manifest, all in Russian (0x0419). Prints each mismatch;
+exits 1 if there was any."""
 
 import os
 import struct
@@ -159,12 +160,21 @@ def check_icons(found):
             expect("256 px image is PNG", image[:8], b"\x89PNG\r\n\x1a\n")
 
 
-def check_version(pe):
+def check_version(pe, version):
+    numbers = [int(part) for part in version.split(".")]
+    expected = ((numbers[0] << 16) | numbers[1], (numbers[2] << 16) | numbers[3])
     info = pe.VS_FIXEDFILEINFO[0]
-    expect("file version", (info.FileVersionMS, info.FileVersionLS), (0x10000, 1))
-    expect("product version", (info.ProductVersionMS, info.ProductVersionLS), (0x10000, 1))
+    expect("file version", (info.FileVersionMS, info.FileVersionLS), expected)
+    expect("product version", (info.ProductVersionMS, info.ProductVersionLS), expected)
     expect("file type", info.FileType, 1)
     expect("file OS", info.FileOS, 4)
+    strings = {}
+    for file_info in getattr(pe, "FileInfo", []):
+        for entry in file_info:
+            for table in getattr(entry, "StringTable", []):
+                strings.update(table.entries)
+    for name in (b"FileVersion", b"ProductVersion"):
+        expect(f"{name.decode()} text", strings.get(name, b"").decode(), version)
 
 
 def check_manifest(found):
@@ -186,7 +196,7 @@ def check_release_header(pe):
     expect("symbols stripped", pe.FILE_HEADER.PointerToSymbolTable, 0)
 
 
-def main(path, release):
+def main(path, release, version):
     pe = pefile.PE(path)
     if release:
         check_release_header(pe)
@@ -196,7 +206,7 @@ def main(path, release):
     check_dialog(found, 100, ABOUT_DIALOG)
     check_string(found, 101, "&О проекте Halvrin...")
     check_icons(found)
-    check_version(pe)
+    check_version(pe, version)
     check_manifest(found)
     for failure in failures:
         print("FAIL", failure)
@@ -207,4 +217,6 @@ def main(path, release):
 if __name__ == "__main__":
     arguments = sys.argv[1:]
     release = "--release" in arguments
-    sys.exit(main([a for a in arguments if a != "--release"][0], release))
+    version = next(a for a in arguments if a.startswith("--version="))[len("--version="):]
+    paths = [a for a in arguments if not a.startswith("--")]
+    sys.exit(main(paths[0], release, version))
