@@ -15,8 +15,8 @@ const char kUsageText[] =
     "A record must be one line, its tags in upper case, as in\n"
     "  <STATION_CALLSIGN:5>OH1AA ... <TIME_ON:6>120000 <TIME_OFF:6>121500 <EOR>\n"
     "Fields are read by their declared lengths. Records split over several lines or\n"
-    "tagged in lower case are copied unchanged; a warning says so when no line at\n"
-    "all begins with <STATION_CALLSIGN.\n"
+    "tagged in lower case are copied unchanged; a warning says so when nothing at\n"
+    "all could change.\n"
     "\n"
     "INPUT is only read. OUTPUT is written under a temporary name beside it and\n"
     "takes its name only when the whole copy is written: an existing OUTPUT is\n"
@@ -32,18 +32,18 @@ const char kUsageText[] =
     "\n"
     "--check writes one line per record to standard output, five fields separated\n"
     "by tabs: LINE CALL QSO_DATE FINDING DETAIL. LINE is the line number in INPUT;\n"
-    "CALL and QSO_DATE are '-' when the record has none, and any byte other than\n"
-    "printable ASCII is written \\xNN. FINDING is one of\n"
-    "  unchanged  the rule cannot apply and the line is copied as it is; DETAIL\n"
-    "             says why: no TIME_ON field, no TIME_OFF field, TIME_OFF is empty\n"
+    "CALL and QSO_DATE are '-' when the record has none; a backslash or any byte\n"
+    "other than printable ASCII is written \\xNN. FINDING is one of\n"
+    "  unchanged  the record line is copied as it is; DETAIL says why: no TIME_ON\n"
+    "             field, no TIME_OFF field, TIME_OFF is empty\n"
     "  midnight   TIME_OFF is earlier than TIME_ON: the contact crossed midnight\n"
-    "             UTC, and QSO_DATE, which the rule leaves alone, is a day early\n"
-    "             for the new TIME_ON\n"
+    "             UTC, and QSO_DATE, which is left as it is, is a day early for\n"
+    "             the new TIME_ON\n"
     "  changed    (with --all) any other record whose TIME_ON would change\n"
     "DETAIL of midnight and changed begins \"TIME_ON old -> new\".\n"
     "\n"
     "Exit status: 0 done, 1 the input cannot be opened or read, 2 the output cannot\n"
-    "be written (nothing incomplete is left behind), 64 bad usage.\n";
+    "be written (an existing OUTPUT file stays as it was), 64 bad usage.\n";
 
 namespace {
 

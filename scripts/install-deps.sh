@@ -2,7 +2,8 @@
 # scripts/install-deps.sh: installs the Debian 12 packages a job needs, only when some are missing.
 #   install-deps.sh converter   build and run the command-line converter
 #   install-deps.sh app         also the Windows cross compilers and Wine, to open the dialog
-#   install-deps.sh all         everything the tests and benchmarks use
+#   install-deps.sh all         everything the tests, the release and the benchmarks use
+#   install-deps.sh screenshots also what scripts/screenshots.sh photographs with
 set -euo pipefail
 
 converter=(cmake ninja-build g++)
@@ -11,7 +12,9 @@ converter=(cmake ninja-build g++)
 # wrappers pick a 32-bit loader and break the wine64 runs.
 app=("${converter[@]}" mingw-w64 wine64 xvfb)
 all=("${app[@]}" googletest libgtest-dev libbenchmark-dev python3-pefile perl time
-     clang libclang-rt-14-dev valgrind clang-format git debootstrap util-linux locales)
+     clang libclang-rt-14-dev valgrind clang-format git debootstrap util-linux locales
+     dpkg-dev lintian man-db unzip)
+screenshots=("${all[@]}" x11-apps imagemagick)
 # The tests run Windows programs under the Western and the Cyrillic code page, which Wine takes
 # from these locales.
 locales=(en_US ru_RU)
@@ -20,7 +23,8 @@ case "${1:-all}" in
     converter) wanted=("${converter[@]}") ;;
     app) wanted=("${app[@]}") ;;
     all) wanted=("${all[@]}") ;;
-    *) echo "usage: $0 converter|app|all" >&2; exit 64 ;;
+    screenshots) wanted=("${screenshots[@]}") ;;
+    *) echo "usage: $0 converter|app|all|screenshots" >&2; exit 64 ;;
 esac
 
 as_root=()
@@ -38,7 +42,7 @@ if [ ${#missing[@]} -gt 0 ]; then
         >/dev/null
 fi
 
-if [ "${1:-all}" = all ]; then
+if [ "${1:-all}" = all ] || [ "$1" = screenshots ]; then
     for locale in "${locales[@]}"; do
         locale -a | grep -qix "$locale.utf8" ||
             "${as_root[@]}" localedef -i "$locale" -f UTF-8 "$locale.UTF-8"
