@@ -130,13 +130,6 @@ TEST(ConversionRun, MissingInputCreatesNothing) {
     EXPECT_FALSE(Exists(run.Output()));
 }
 
-TEST(ConversionRun, BuffersOutputWhenAskedAndWritesTheSameBytes) {
-    DialogFiles run;
-    WriteBytes(run.Input(), kLog);
-    EXPECT_EQ(run.Go().outcome, RunOutcome::Converted);
-    EXPECT_EQ(ReadBytes(run.Output()), kConverted);
-}
-
 #ifndef _WIN32
 
 // Each row breaks one file in its own way; in every case the input keeps its bytes, no

@@ -48,7 +48,7 @@ bool IsShaped(const std::string& name) {
     return name.size() > 9 && name.compare(name.size() - 9, 9, ".tavu.adi") == 0;
 }
 
-// The dialog's run: the dialog's own file setup, flushing every line.
+// The dialog's run, in this process: the source, sink and run the dialog uses.
 std::string ConvertLikeTheDialog(const TempDir& dir, const std::string& log) {
     FileLogSource source(log);
     FileLogSink sink(dir / "dialog.adi", source);
