@@ -77,13 +77,34 @@ std::wstring WideFromAnsi(const std::string& text) {
 
 AppDriver::AppDriver(const std::string& folder) : AppDriver(folder, WideFromAnsi(g_appPath)) {}
 
+namespace {
+
+// Wine now and then fails to start a process with ERROR_INTERNAL_ERROR while its server is busy
+// with the previous test's processes; a second attempt a moment later starts it. Any other error
+// (a missing program, a bad folder) is the test's answer at once.
+constexpr int kStartAttempts = 3;
+
+bool StartProcess(const std::wstring& program, const std::wstring& folder,
+                  PROCESS_INFORMATION& process) {
+    for (int attempt = 1;; ++attempt) {
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        std::wstring commandLine = L"\"" + program + L"\"";
+        if (CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                           folder.c_str(), &startup, &process)) {
+            return true;
+        }
+        if (GetLastError() != ERROR_INTERNAL_ERROR || attempt == kStartAttempts) {
+            return false;
+        }
+        Sleep(200);
+    }
+}
+
+}  // namespace
+
 AppDriver::AppDriver(const std::string& folder, const std::wstring& program) {
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    std::wstring commandLine = L"\"" + program + L"\"";
-    std::wstring folderName = WideFromAnsi(folder);
-    if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                        folderName.c_str(), &startup, &m_process)) {
+    if (!StartProcess(program, WideFromAnsi(folder), m_process)) {
         DWORD error = GetLastError();
         std::string name(program.size() * 3 + 1, '\0');
         name.resize(static_cast<std::size_t>(

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/DialogFiles.h"
+#include "tests/WrappedSource.h"
 
 namespace {
 
@@ -54,22 +55,15 @@ TEST(ConversionRun, WritesEveryLineWithCrLfAndRewritesOnlyRecords) {
 
 // The real source, taking its time as a big log on a slow disk would: ten microseconds a
 // line.
-class SlowSource : public LogSource {
+class SlowSource : public WrappedSource {
   public:
-    explicit SlowSource(FileLogSource& inner) : m_inner(inner) {}
-    Opened Open() override { return m_inner.Open(); }
+    using WrappedSource::WrappedSource;
     Read ReadLines(LineBlock& lines) override {
         Read read = m_inner.ReadLines(lines);
         std::this_thread::sleep_for(
             std::chrono::microseconds(10 * std::count(lines.data, lines.data + lines.size, '\n')));
         return read;
     }
-    void Close() override { m_inner.Close(); }
-    std::int64_t TotalBytes() const override { return m_inner.TotalBytes(); }
-    std::int64_t BytesRead() const override { return m_inner.BytesRead(); }
-
-  private:
-    FileLogSource& m_inner;
 };
 
 // Writes down when each position was reported.

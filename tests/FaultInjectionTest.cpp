@@ -8,6 +8,7 @@
 #include <string>
 
 #include "tests/DialogFiles.h"
+#include "tests/WrappedSource.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -26,10 +27,10 @@ std::string Log(int lines) {
 }
 
 // The real file source, failing like a bad disk once `goodLines` lines have been read.
-class FailingSource : public LogSource {
+class FailingSource : public WrappedSource {
   public:
-    FailingSource(FileLogSource& inner, int goodLines) : m_inner(inner), m_goodLines(goodLines) {}
-    Opened Open() override { return m_inner.Open(); }
+    FailingSource(FileLogSource& inner, int goodLines)
+        : WrappedSource(inner), m_goodLines(goodLines) {}
     Read ReadLines(LineBlock& lines) override {
         if (m_goodLines == 0) {
             return Read::Failed;
@@ -43,12 +44,8 @@ class FailingSource : public LogSource {
         }
         return read;
     }
-    void Close() override { m_inner.Close(); }
-    std::int64_t TotalBytes() const override { return m_inner.TotalBytes(); }
-    std::int64_t BytesRead() const override { return m_inner.BytesRead(); }
 
   private:
-    FileLogSource& m_inner;
     int m_goodLines;
 };
 
