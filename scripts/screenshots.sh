@@ -5,6 +5,7 @@
 #   about-box.png           the About box, opened with the system menu's command
 #   completed.png           the message after Start has converted a small log, over the dialog
 #   main-dialog-144dpi.png  the main dialog on a screen scaled to 150 % (144 dpi)
+#   main-dialog-192dpi.png  and to 200 % (192 dpi)
 # Each picture keeps a little of the desktop around the windows, so the frame's pale edge shows.
 #
 # Needs what the Windows builds need (MinGW-w64, CMake, Ninja), what testkit/wine/wine-run needs
@@ -14,8 +15,8 @@
 # root build/wine32-root (about a minute, the first time only).
 #
 # Run from anywhere, as root:  scripts/screenshots.sh
-# The Wine sessions live in build/screenshots-wine and build/screenshots-wine-144dpi; they are
-# made on first use and stopped when the script ends.
+# The Wine sessions live in build/screenshots-wine and build/screenshots-wine-{144,192}dpi; they
+# are made on first use and stopped when the script ends.
 set -euo pipefail
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
 cd "$source_dir"
@@ -25,11 +26,13 @@ app=$source_dir/build/mingw-i686/app/halvrin.exe
 driver=$source_dir/build/mingw-i686-tests/testkit/halvrin-screenshots.exe
 images=$source_dir/docs/images
 session=$source_dir/build/screenshots-wine
-session_144dpi=$source_dir/build/screenshots-wine-144dpi
+scales=(144 192)
 
 stop_sessions() {
     "$run" --32 "$session" --stop
-    "$run" --32 "$session_144dpi" --stop
+    for dpi in "${scales[@]}"; do
+        "$run" --32 "$session-${dpi}dpi" --stop
+    done
 }
 trap stop_sessions EXIT
 
@@ -81,8 +84,10 @@ to_png() {
 
 build_everything_needed
 photograph "$session" main-dialog about-box completed
-photograph --dpi=144 "$session_144dpi" main-dialog
 for scene in main-dialog about-box completed; do
     to_png "$session/shots/$scene.bmp" "$scene"
 done
-to_png "$session_144dpi/shots/main-dialog.bmp" main-dialog-144dpi
+for dpi in "${scales[@]}"; do
+    photograph --dpi="$dpi" "$session-${dpi}dpi" main-dialog
+    to_png "$session-${dpi}dpi/shots/main-dialog.bmp" "main-dialog-${dpi}dpi"
+done
