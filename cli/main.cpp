@@ -99,11 +99,15 @@ void WarnWhenNothingApplied(const RunTally& tally, const FileLogSource& source) 
         return;
     }
     std::string input = Describe(source.FileName(), "standard input");
-    std::string finding =
-        tally.recordsLeftUnchanged == 0
-            ? "no line of " + input + " begins with <STATION_CALLSIGN"
-            : "none of the " + Count(tally.recordsLeftUnchanged, "record line", "record lines") +
-                  " of " + input + " has both a TIME_ON and a TIME_OFF value";
+    std::string finding;
+    if (tally.recordsLeftUnchanged == 0) {
+        finding = "no line of " + input + " begins with <STATION_CALLSIGN";
+    } else if (tally.recordsLeftUnchanged == 1) {
+        finding = "the one record line of " + input + " lacks a TIME_ON or a TIME_OFF value";
+    } else {
+        finding = "none of the " + std::to_string(tally.recordsLeftUnchanged) +
+                  " record lines of " + input + " has both a TIME_ON and a TIME_OFF value";
+    }
     Say("warning: " + finding +
         ", so nothing was changed; each record must be one line, tags in upper case: "
         "<STATION_CALLSIGN:5>OH1AA ... <TIME_ON:6>120000 <TIME_OFF:6>121500 <EOR>");

@@ -163,6 +163,9 @@ const UnrecognisedCase kUnrecognisedCases[] = {
      "<STATION_CALLSIGN:5>OH1AA\n<TIME_ON:4>1300\n<TIME_OFF:4>1315\n<EOR>\n",
      "none of the 2 record lines of 'log.adi' has both a TIME_ON and a TIME_OFF value",
      "1\t-\t-\tunchanged\tno TIME_ON field\n5\t-\t-\tunchanged\tno TIME_ON field\n"},
+    {"one record, no TIME_OFF", "<EOH>\n<STATION_CALLSIGN:5>OH1AA <TIME_ON:4>1200 <EOR>\n",
+     "the one record line of 'log.adi' lacks a TIME_ON or a TIME_OFF value",
+     "2\t-\t-\tunchanged\tno TIME_OFF field\n"},
 };
 
 std::string NothingChangedWarning(const std::string& finding) {
