@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 // Removed with everything in it when it goes out of scope.
 class TempDir {
@@ -14,6 +15,8 @@ class TempDir {
 
     const std::filesystem::path& Path() const { return m_path; }
     std::string operator/(const std::string& name) const { return (m_path / name).string(); }
+    // The names of what it holds, sorted.
+    std::vector<std::string> FileNames() const;
 
   private:
     std::filesystem::path m_path;

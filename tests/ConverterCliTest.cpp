@@ -261,15 +261,6 @@ const ExitCase kExitCases[] = {
      "file or a link to it)\n"},
 };
 
-std::vector<std::string> FileNamesIn(const TempDir& dir) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir.Path())) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 class ConverterExit : public testing::TestWithParam<ExitCase> {};
 
 TEST_P(ConverterExit, SaysWhatFailedAndKeepsTheInput) {
@@ -281,7 +272,7 @@ TEST_P(ConverterExit, SaysWhatFailedAndKeepsTheInput) {
     if (!row.setUp.empty()) {
         ASSERT_EQ(std::system(("cd '" + dir.Path().string() + "' && " + row.setUp).c_str()), 0);
     }
-    std::vector<std::string> namesBefore = FileNamesIn(dir);
+    std::vector<std::string> namesBefore = dir.FileNames();
 
     Result result = Convert(dir, row.arguments);
 
@@ -290,7 +281,7 @@ TEST_P(ConverterExit, SaysWhatFailedAndKeepsTheInput) {
     if (Exists(dir / "tavu2.adi")) {
         EXPECT_EQ(ReadBytes(dir / "tavu2.adi"), kLog);
     }
-    EXPECT_EQ(FileNamesIn(dir), namesBefore) << "no file is created or removed";
+    EXPECT_EQ(dir.FileNames(), namesBefore) << "no file is created or removed";
 }
 
 INSTANTIATE_TEST_SUITE_P(Failures, ConverterExit, testing::ValuesIn(kExitCases), RowName());

@@ -15,15 +15,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<std::string> Names(const TempDir& dir) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir.Path())) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 const sysfile::Info kNoInput;  // an input that is no file: nothing can be it
 
 TEST(OutputFile, AppearsOnlyWhenCommitted) {
@@ -33,13 +24,13 @@ TEST(OutputFile, AppearsOnlyWhenCommitted) {
     ASSERT_EQ(file.Create(dir / "out.adi", kNoInput), COutputFile::CreateResult::Created);
     ASSERT_TRUE(file.WriteLine("new"));
     EXPECT_EQ(ReadBytes(dir / "out.adi"), "previous\r\n") << "replaced before it was complete";
-    EXPECT_EQ(Names(dir).size(), 2u) << "the temporary file sits beside the output";
+    EXPECT_EQ(dir.FileNames().size(), 2u) << "the temporary file sits beside the output";
     EXPECT_EQ(fs::path(file.TemporaryName()).parent_path(), dir.Path());
 
     ASSERT_TRUE(file.Close());
     ASSERT_TRUE(file.Commit());
     EXPECT_EQ(ReadBytes(dir / "out.adi"), "new\r\n");
-    EXPECT_EQ(Names(dir), std::vector<std::string>{"out.adi"});
+    EXPECT_EQ(dir.FileNames(), std::vector<std::string>{"out.adi"});
 }
 
 TEST(OutputFile, DiscardedLeavesThePreviousFileByteForByte) {
@@ -58,7 +49,7 @@ TEST(OutputFile, DiscardedLeavesThePreviousFileByteForByte) {
         // Going out of scope without Commit, as when an error ends the run early.
     }
     EXPECT_EQ(ReadBytes(dir / "out.adi"), "previous\r\n");
-    EXPECT_EQ(Names(dir), std::vector<std::string>{"out.adi"});
+    EXPECT_EQ(dir.FileNames(), std::vector<std::string>{"out.adi"});
 }
 
 TEST(OutputFile, CreatesANewFileOnlyOnCommit) {
@@ -79,7 +70,7 @@ TEST(OutputFile, RefusesTheInputUntouched) {
     COutputFile file;
     EXPECT_EQ(file.Create(dir / "in.adi", input.Info()), COutputFile::CreateResult::IsTheInput);
     EXPECT_EQ(ReadBytes(dir / "in.adi"), "input\r\n");
-    EXPECT_EQ(Names(dir), std::vector<std::string>{"in.adi"});
+    EXPECT_EQ(dir.FileNames(), std::vector<std::string>{"in.adi"});
 }
 
 TEST(OutputFile, RefusesAFolderName) {
