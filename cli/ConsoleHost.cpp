@@ -44,11 +44,6 @@ std::string Shown(std::optional<std::string_view> value) {
     return shown;
 }
 
-std::string_view ValueOf(std::string_view line, const TimeField& field) {
-    return line.substr(static_cast<std::size_t>(field.valueStart),
-                       static_cast<std::size_t>(field.valueLength));
-}
-
 // One listing line: LINE, CALL, QSO_DATE, FINDING and DETAIL, separated by tabs.
 void List(std::int64_t lineNumber, std::string_view line, std::string_view finding,
           const std::string& detail) {
@@ -95,8 +90,8 @@ void ConsoleHost::OnRecordLine(std::int64_t lineNumber, std::string_view line,
     if (!WouldChange(line, scan)) {
         return;
     }
-    std::string change = "TIME_ON " + Shown(ValueOf(line, scan.timeOn)) + " -> " +
-                         Shown(ValueOf(line, scan.timeOff));
+    std::string change =
+        "TIME_ON " + Shown(scan.timeOn.ValueIn(line)) + " -> " + Shown(scan.timeOff.ValueIn(line));
     if (EndsBeforeItStarts(line, scan)) {
         ++m_recordsEndingBeforeStart;
         List(lineNumber, line, "midnight",

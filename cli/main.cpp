@@ -48,10 +48,6 @@ std::string Describe(const std::string& fileName, const char* standardStream) {
     return fileName == "-" ? std::string(standardStream) : "'" + fileName + "'";
 }
 
-std::string Reason(sysfile::Error error) {
-    return sysfile::Describe(error);
-}
-
 bool WantsProgressLine(const CommandLine& command) {
     sysfile::Info input;
     return !command.quiet && command.input != "-" && isatty(2) &&
@@ -135,7 +131,7 @@ int ReportInputFailure(const CommandLine& command, const RunReport& report,
     std::string kept = WhatWasKept(command);
     std::string nextLine = std::to_string(report.tally.lines + 1);
     if (report.outcome != RunOutcome::InputNotRead) {
-        Say("cannot open " + input + ": " + Reason(source.LastError()));
+        Say("cannot open " + input + ": " + sysfile::Describe(source.LastError()));
     } else if (report.outOfMemory) {
         Say("not enough memory for line " + nextLine + " of " + input + "; " + kept);
     } else if (source.Problem() == CStdioFile::Problem::LineTooLong) {
@@ -143,7 +139,7 @@ int ReportInputFailure(const CommandLine& command, const RunReport& report,
     } else if (source.Problem() == CStdioFile::Problem::Changed) {
         Say(input + " changed while it was being read; " + kept);
     } else {
-        Say("cannot read " + input + ": " + Reason(source.LastError()) + "; " + kept);
+        Say("cannot read " + input + ": " + sysfile::Describe(source.LastError()) + "; " + kept);
     }
     return kInputFailed;
 }
@@ -162,7 +158,7 @@ int ReportOutputFailure(const CommandLine& command, const FileLogSource& source,
                 " (the system cannot tell which files they are)");
             break;
         default:
-            Say("cannot write " + output + ": " + Reason(sink.LastError()) + "; " +
+            Say("cannot write " + output + ": " + sysfile::Describe(sink.LastError()) + "; " +
                 WhatWasKept(command));
     }
     return kOutputFailed;

@@ -188,11 +188,6 @@ std::string_view TimeOnSpecifier(int valueLength, char (&buffer)[kMaxSpecifierSi
     return std::string_view(buffer, static_cast<std::size_t>(end - buffer));
 }
 
-std::string_view ValueOf(std::string_view line, const TimeField& field) {
-    return line.substr(static_cast<std::size_t>(field.valueStart),
-                       static_cast<std::size_t>(field.valueLength));
-}
-
 // HHMM or HHMMSS as seconds since midnight; -1 for anything else.
 long SecondsOfDay(std::string_view value) {
     if (value.size() != 4 && value.size() != 6) {
@@ -349,7 +344,7 @@ std::optional<std::string_view> RecordFieldValue(std::string_view line, std::str
 
 bool WouldChange(std::string_view line, const RecordScan& scan) {
     return scan.IsRewritable() && (!HasSpecifierFor(scan.timeOn, scan.timeOff.valueLength) ||
-                                   ValueOf(line, scan.timeOn) != ValueOf(line, scan.timeOff));
+                                   scan.timeOn.ValueIn(line) != scan.timeOff.ValueIn(line));
 }
 
 bool RewriteTimeOnInPlace(LineView& line, const RecordScan& scan, std::string& scratch) {
@@ -367,7 +362,7 @@ bool RewriteTimeOnInPlace(LineView& line, const RecordScan& scan, std::string& s
     char buffer[kMaxSpecifierSize];
     scratch.assign(text.substr(0, static_cast<std::size_t>(timeOn.start)));
     scratch += TimeOnSpecifier(timeOff.valueLength, buffer);
-    scratch += ValueOf(text, timeOff);
+    scratch += timeOff.ValueIn(text);
     scratch += text.substr(static_cast<std::size_t>(timeOn.End()));
     line.data = scratch.data();
     line.size = scratch.size();
@@ -387,7 +382,7 @@ bool EndsBeforeItStarts(std::string_view line, const RecordScan& scan) {
     if (!scan.IsRewritable()) {
         return false;
     }
-    long on = SecondsOfDay(ValueOf(line, scan.timeOn));
-    long off = SecondsOfDay(ValueOf(line, scan.timeOff));
+    long on = SecondsOfDay(scan.timeOn.ValueIn(line));
+    long off = SecondsOfDay(scan.timeOff.ValueIn(line));
     return on >= 0 && off >= 0 && off < on;
 }

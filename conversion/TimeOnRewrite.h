@@ -15,6 +15,11 @@ struct TimeField {
     int valueStart = 0;  // first byte after '>'
     int valueLength = 0;
     int End() const { return valueStart + valueLength; }
+    // The field's value in the line it was found in.
+    std::string_view ValueIn(std::string_view line) const {
+        return line.substr(static_cast<std::size_t>(valueStart),
+                           static_cast<std::size_t>(valueLength));
+    }
 };
 
 enum class RecordLineShape {
