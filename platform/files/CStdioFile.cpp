@@ -94,6 +94,32 @@ bool CStdioFile::ReadMore() {
     return true;
 }
 
+// Every byte read so far has been searched: reads more unless the line is already too long or
+// the input is at its end.
+CStdioFile::Refill CStdioFile::RefillAfterSearch() {
+    m_searched = m_end;
+    // Memory stays bounded by the longest line: a file of one endless line (a device, a binary
+    // file by mistake) stops here instead of filling it. (One byte more than the longest line
+    // may be its CR.)
+    if (m_end - m_begin > kMaxLineLength + 1) {
+        Fail(Problem::LineTooLong);
+        return Refill::Failed;
+    }
+    if (m_atEnd) {
+        return Refill::AtEnd;
+    }
+    if (!ReadMore()) {
+        Fail(Problem::System);
+        return Refill::Failed;
+    }
+    return Refill::Again;
+}
+
+// The end of the input, every line handed out: FALSE, and a failure if the file changed.
+BOOL CStdioFile::NothingLeft() {
+    return ChangedSinceOpened() ? Fail(Problem::Changed) : FALSE;
+}
+
 BOOL CStdioFile::TakeLine(std::size_t end, std::size_t next, LineView& line) {
     if (end - m_begin > kMaxLineLength) {
         return Fail(Problem::LineTooLong);
@@ -116,21 +142,12 @@ BOOL CStdioFile::ReadLine(LineView& line) {
             bool crBefore = lineFeed > m_begin && m_buffer[lineFeed - 1] == '\r';
             return TakeLine(crBefore ? lineFeed - 1 : lineFeed, lineFeed + 1, line);
         }
-        m_searched = m_end;
-        // Memory stays bounded by the longest line: a file of one endless line (a device, a
-        // binary file by mistake) stops here instead of filling it. (One byte more than the
-        // longest line may be its CR.)
-        if (m_end - m_begin > kMaxLineLength + 1) {
-            return Fail(Problem::LineTooLong);
+        Refill refill = RefillAfterSearch();
+        if (refill == Refill::Failed) {
+            return FALSE;
         }
-        if (m_atEnd) {
-            if (m_end > m_begin) {
-                return TakeLine(m_end, m_end, line);
-            }
-            return ChangedSinceOpened() ? Fail(Problem::Changed) : FALSE;
-        }
-        if (!ReadMore()) {
-            return Fail(Problem::System);
+        if (refill == Refill::AtEnd) {
+            return m_end > m_begin ? TakeLine(m_end, m_end, line) : NothingLeft();
         }
     }
 }
@@ -166,18 +183,12 @@ BOOL CStdioFile::ReadLines(LineBlock& block) {
                 return TakeLines(at, block);
             }
         }
-        m_searched = m_end;
-        if (m_end - m_begin > kMaxLineLength + 1) {
-            return Fail(Problem::LineTooLong);
+        Refill refill = RefillAfterSearch();
+        if (refill == Refill::Failed) {
+            return FALSE;
         }
-        if (m_atEnd) {
-            if (m_end > m_begin) {
-                return TakeLines(m_end, block);
-            }
-            return ChangedSinceOpened() ? Fail(Problem::Changed) : FALSE;
-        }
-        if (!ReadMore()) {
-            return Fail(Problem::System);
+        if (refill == Refill::AtEnd) {
+            return m_end > m_begin ? TakeLines(m_end, block) : NothingLeft();
         }
     }
 }

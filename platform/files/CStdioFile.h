@@ -74,7 +74,12 @@ class CStdioFile {
     std::int64_t BytesRead() const { return m_bytesRead; }
 
   private:
+    // What follows a search that found no line end in the bytes read so far.
+    enum class Refill { Again, AtEnd, Failed };
+
     bool ReadMore();
+    Refill RefillAfterSearch();
+    BOOL NothingLeft();
     BOOL Fail(Problem problem);
     BOOL Attach(sysfile::Handle file, bool owned);
     bool ChangedSinceOpened();
