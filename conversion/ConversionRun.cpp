@@ -118,6 +118,7 @@ RunOutcome CopyLines(LogSource& source, LogSink& sink, ConversionHost& host, Run
     ProgressReporter progress(host, source);
     const bool reviewing = host.WantsRecordLines();
     std::string scratch;
+    RecordScanner scanner;
     for (;;) {
         LineBlock block;
         LogSource::Read read = source.ReadLines(block);
@@ -137,7 +138,7 @@ RunOutcome CopyLines(LogSource& source, LogSink& sink, ConversionHost& host, Run
             char* lineEnd = lineFeed == nullptr ? end : crLf ? lineFeed - 1 : lineFeed;
             char* next = lineFeed != nullptr ? lineFeed + 1 : end;
             LineView line{start, static_cast<std::size_t>(lineEnd - start)};
-            RecordScan scan = ScanRecordLine(line);
+            RecordScan scan = scanner.Scan(line);
             if (scan.IsRecord()) {
                 if (reviewing) {
                     host.OnRecordLine(tally.lines + 1, std::string_view(line.data, line.size),

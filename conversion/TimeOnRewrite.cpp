@@ -53,7 +53,6 @@ constexpr std::uint64_t Pack(std::string_view name) {
     return word;
 }
 
-constexpr std::uint64_t kTimeOnName = Pack("TIME_ON");
 constexpr std::uint64_t kTimeOffName = Pack("TIME_OFF");
 #if defined(__SSE2__)
 
@@ -226,77 +225,247 @@ bool CopyValue(const char* from, char* to, std::size_t size) {
     return true;
 }
 
-RecordScan ShapedScan(RecordScan scan, bool foundOn, bool foundOff) {
-    scan.shape = !foundOn                        ? RecordLineShape::TimeOnMissing
-                 : !foundOff                     ? RecordLineShape::TimeOffMissing
-                 : scan.timeOff.valueLength == 0 ? RecordLineShape::TimeOffEmpty
-                                                 : RecordLineShape::Rewritable;
-    return scan;
+// What follows a name's first stop: the field's value when the bytes from `open` are a data
+// specifier, no value otherwise. A one-digit length is by far the most common and is read here.
+inline Value SpecifierValue(const char* open, const char* stop, const char* end) {
+    if (*stop != ':' || stop == open + 1) {
+        return {nullptr, 0};
+    }
+    unsigned digit = static_cast<unsigned char>(stop[1]) - unsigned{'0'};
+    return digit <= 9 && stop[2] == '>' ? Value{stop + 3, digit} : ReadLength(stop + 1, end);
 }
 
-// Notes the field at `open` in `scan` if it is the first TIME_ON or TIME_OFF of the line.
-void NoteTimeField(const char* begin, const char* open, const char* colon, Value value,
-                   RecordScan& scan, bool& foundOn, bool& foundOff) {
-    std::ptrdiff_t nameLength = colon - open - 1;
-    TimeField field{static_cast<int>(open - begin), static_cast<int>(value.start - begin),
-                    static_cast<int>(value.length)};
-    if (nameLength == 7 && !foundOn && (Load8(open + 1) & 0x00FFFFFFFFFFFFFFu) == kTimeOnName) {
-        scan.timeOn = field;
-        foundOn = true;
-    } else if (nameLength == 8 && !foundOff && Load8(open + 1) == kTimeOffName) {
-        scan.timeOff = field;
-        foundOff = true;
+// A value must lie within the line; the bytes after it may look like the rest of a specifier.
+bool WithinLine(Value value, const char* end) {
+    return value.start <= end && value.length <= static_cast<std::size_t>(end - value.start);
+}
+
+enum TimeName : std::uint8_t { kNotATime, kTimeOn, kTimeOff };
+
+// A name and the stop after it, read as one word from the byte after '<': "TIME_ON:" holds its
+// one stop, and after "TIME_OFF" the stop must come next.
+constexpr std::uint64_t kTimeOnAndColon = Pack("TIME_ON:");
+
+TimeName TimeNameAt(const char* open, const char* stop) {
+    std::uint64_t name = Load8(open + 1);
+    return name == kTimeOnAndColon                    ? kTimeOn
+           : name == kTimeOffName && stop == open + 9 ? kTimeOff
+                                                      : kNotATime;
+}
+
+// A data field the walk came to: its '<', the ':' after its name, and its value. No open when the
+// walk has ended.
+struct Field {
+    const char* open;
+    const char* stop;
+    Value value;
+    TimeName time;
+
+    const char* ValueEnd() const { return value.start + value.length; }
+};
+
+constexpr Field kWalkEnded{nullptr, nullptr, {nullptr, 0}, kNotATime};
+
+// The first data field from the '<' at `open`, whose name's first stop is `stop`, on: a '<' that
+// does not begin a data specifier is text, and the walk goes on at the next '<'.
+Field FieldFrom(const char* open, const char* stop, const char* end) {
+    for (;;) {
+        if (stop >= end) {
+            return kWalkEnded;
+        }
+        Value value = SpecifierValue(open, stop, end);
+        if (value.start != nullptr) {
+            // A value running past the line's end: no field from here on can be trusted.
+            return WithinLine(value, end) ? Field{open, stop, value, TimeNameAt(open, stop)}
+                                          : kWalkEnded;
+        }
+        open = NextOpeningBracket(open + 1, end);
+        if (open == nullptr) {
+            return kWalkEnded;
+        }
+        stop = NameStop(open + 1, end);
     }
+}
+
+// The first data field after a value (or text) that ends at `from`.
+Field NextField(const char* from, const char* end) {
+    const char* open = NextOpeningBracket(from, end);
+    return open == nullptr ? kWalkEnded : FieldFrom(open, NameStop(open + 1, end), end);
+}
+
+// The marker's field; its name needs no look.
+Field FirstField(const char* begin, const char* end) {
+    const char* afterName = begin + kRecordMarker.size();
+    return FieldFrom(begin, *afterName == ':' ? afterName : NameStop(afterName, end), end);
+}
+
+using Expected = RecordScanner::ExpectedSpecifier;
+constexpr std::ptrdiff_t kKeptBytes = sizeof Expected::bytes;
+
+constexpr std::uint32_t BitsFor(unsigned size) {
+    return size == 0 ? std::uint32_t{1} << 16 : (std::uint32_t{1} << size) - 1;
+}
+
+#if defined(__SSE2__)
+
+// Which of the 16 bytes at a place in the line are the kept ones: one comparison, then a mask.
+class KeptComparison {
+  public:
+    KeptComparison(const char* at, const Expected& expected) {
+        __m128i seen = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        __m128i kept = _mm_load_si128(reinterpret_cast<const __m128i*>(expected.bytes));
+        m_same = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(seen, kept)));
+    }
+
+    // True when the first `size` bytes (`bits`: a bit for each) are the kept ones; never for
+    // none.
+    bool Covers(unsigned /*size*/, std::uint32_t bits) const { return (m_same & bits) == bits; }
+
+  private:
+    std::uint32_t m_same;
+};
+
+#else
+
+// Without SSE2: eight bytes at a time, when asked.
+class KeptComparison {
+  public:
+    KeptComparison(const char* at, const Expected& expected) : m_at(at), m_kept(expected.bytes) {}
+
+    bool Covers(unsigned size, std::uint32_t /*bits*/) const {
+        std::uint64_t low = (Load8(m_at) ^ Load8(m_kept)) & LowBytes(size);
+        std::uint64_t high =
+            (Load8(m_at + 8) ^ Load8(m_kept + 8)) & (size > 8 ? LowBytes(size - 8) : 0);
+        return (low | high) == 0 && size != 0;
+    }
+
+  private:
+    static std::uint64_t LowBytes(unsigned count) {
+        return count >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * count)) - 1;
+    }
+
+    const char* m_at;
+    const char* m_kept;
+};
+
+#endif
+
+// Keeps how `field` followed a value ending at `from`, when its specifier ends within the bytes
+// kept and no text lies before it; forgets the entry otherwise.
+void Keep(Expected& expected, const char* from, const Field& field) {
+    expected.nameSize = 0;
+    expected.wholeSize = 0;
+    expected.nameBits = expected.wholeBits = BitsFor(0);
+    if (field.open == nullptr || field.stop - from >= kKeptBytes ||
+        std::memchr(from, '<', static_cast<std::size_t>(field.open - from)) != nullptr) {
+        return;
+    }
+    std::memcpy(expected.bytes, from, sizeof expected.bytes);
+    expected.nameSize = static_cast<std::uint8_t>(field.stop - from + 1);
+    expected.nameBits = BitsFor(expected.nameSize);
+    expected.open = static_cast<std::uint8_t>(field.open - from);
+    expected.time = field.time;
+    if (field.value.start == field.stop + 3 && field.value.start - from <= kKeptBytes) {
+        expected.wholeSize = static_cast<std::uint8_t>(field.value.start - from);
+        expected.wholeBits = BitsFor(expected.wholeSize);
+        expected.valueEnd = static_cast<std::uint8_t>(field.ValueEnd() - from);
+    }
+}
+
+// The field after a value ending at `from` when the line does not hold the kept bytes through a
+// one-digit length: read from the name on when the line holds the kept name, searched for
+// otherwise, and then kept for the next record.
+[[gnu::noinline]] Field FieldNotAsExpected(Expected& expected, const char* from, const char* end) {
+    if (KeptComparison(from, expected).Covers(expected.nameSize, expected.nameBits)) {
+        return FieldFrom(from + expected.open, from + expected.nameSize - 1, end);
+    }
+    Field field = NextField(from, end);
+    Keep(expected, from, field);
+    return field;
+}
+
+// The record's two time fields, as the walk comes to them.
+class TimesFound {
+  public:
+    explicit TimesFound(const char* begin) : m_begin(begin) {}
+
+    // Notes `field` if it is the first TIME_ON or TIME_OFF; true once both are found.
+    bool Note(const Field& field) {
+        if (field.time == kTimeOn && !m_foundOn) {
+            m_scan.timeOn = At(field);
+            m_foundOn = true;
+        } else if (field.time == kTimeOff && !m_foundOff) {
+            m_scan.timeOff = At(field);
+            m_foundOff = true;
+        }
+        return m_foundOn && m_foundOff;
+    }
+
+    RecordScan Scan() {
+        m_scan.shape = !m_foundOn                        ? RecordLineShape::TimeOnMissing
+                       : !m_foundOff                     ? RecordLineShape::TimeOffMissing
+                       : m_scan.timeOff.valueLength == 0 ? RecordLineShape::TimeOffEmpty
+                                                         : RecordLineShape::Rewritable;
+        return m_scan;
+    }
+
+  private:
+    TimeField At(const Field& field) const {
+        return {static_cast<int>(field.open - m_begin),
+                static_cast<int>(field.value.start - m_begin),
+                static_cast<int>(field.value.length)};
+    }
+
+    const char* m_begin;
+    RecordScan m_scan;
+    bool m_foundOn = false;
+    bool m_foundOff = false;
+};
+
+// The rest of a record with more fields before its times than are kept.
+[[gnu::noinline]] void NoteFieldsAfter(const char* from, const char* end, TimesFound& times) {
+    for (Field field = NextField(from, end); field.open != nullptr && !times.Note(field);
+         field = NextField(field.ValueEnd(), end)) {
+    }
+}
+
+// The end of the value whose specifier's name ends at the ':' at `stop`, when its length is one
+// digit; none otherwise.
+const char* OneDigitValueEnd(const char* stop) {
+    unsigned digit = static_cast<unsigned char>(stop[1]) - unsigned{'0'};
+    return digit <= 9 && stop[2] == '>' ? stop + 3 + digit : nullptr;
+}
+
+// The marker's field when its specifier is the usual "<STATION_CALLSIGN:n>", read in place;
+// found as any other otherwise.
+Field MarkerField(const char* begin, const char* end) {
+    const char* stop = begin + kRecordMarker.size();
+    const char* valueEnd = *stop == ':' ? OneDigitValueEnd(stop) : nullptr;
+    if (valueEnd == nullptr) {
+        return FirstField(begin, end);
+    }
+    Value value{stop + 3, static_cast<std::size_t>(valueEnd - stop - 3)};
+    return valueEnd <= end ? Field{begin, stop, value, kNotATime} : kWalkEnded;
 }
 
 // The walk over [begin, end), which may be read kLinePadding bytes past its end. At each '<': a
 // data specifier ("<" name ":" length [":" type] ">") starts a field whose value is skipped by
-// its declared length; any other '<' is text. A value running past the line's end ends the walk.
-// onField(open, colon, value) sees each field, its name between the two; true stops the walk.
+// its declared length; any other '<' is text. onField(field) sees each field; true stops the
+// walk.
 template <class OnField>
-[[gnu::always_inline]] inline void WalkFields(const char* begin, const char* end, OnField onField) {
-    const char* open = begin;
-    // The marker's own name bytes need no look.
-    std::size_t knownNameBytes = kRecordMarker.size();
-    while (open != nullptr) {
-        const char* colon = NameStop(open + knownNameBytes, end);
-        knownNameBytes = 1;
-        if (colon >= end) {
+void WalkFields(const char* begin, const char* end, OnField onField) {
+    for (Field field = FirstField(begin, end); field.open != nullptr;
+         field = NextField(field.ValueEnd(), end)) {
+        if (onField(field)) {
             return;
         }
-        Value value{nullptr, 0};
-        if (*colon == ':' && colon != open + 1) {
-            unsigned digit = static_cast<unsigned char>(colon[1]) - unsigned{'0'};
-            value = digit <= 9 && colon[2] == '>' ? Value{colon + 3, digit}
-                                                  : ReadLength(colon + 1, end);
-        }
-        if (value.start == nullptr) {
-            // Not a data specifier: text, up to the next '<'.
-            open = NextOpeningBracket(open + 1, end);
-            continue;
-        }
-        if (static_cast<std::ptrdiff_t>(value.length) > end - value.start) {
-            return;  // the value runs past the line's end: no field from here on can be trusted
-        }
-        if (onField(open, colon, value)) {
-            return;
-        }
-        open = NextOpeningBracket(value.start + value.length, end);
     }
 }
 
 RecordScan ScanTimeFields(const char* begin, const char* end) {
-    RecordScan scan;
-    bool foundOn = false;
-    bool foundOff = false;
-    WalkFields(begin, end, [&](const char* open, const char* colon, Value value) {
-        if (open[1] == 'T') {
-            NoteTimeField(begin, open, colon, value, scan, foundOn, foundOff);
-            return foundOn && foundOff;
-        }
-        return false;
-    });
-    return ShapedScan(scan, foundOn, foundOff);
+    TimesFound times(begin);
+    WalkFields(begin, end, [&](const Field& field) { return times.Note(field); });
+    return times.Scan();
 }
 
 // `line` and, after it, the room the walk may read past its end.
@@ -315,6 +484,50 @@ RecordScan ScanRecordLine(const LineView& line) {
     return ScanTimeFields(line.data, line.data + line.size);
 }
 
+RecordScan RecordScanner::Scan(const LineView& line) {
+    if (!IsRecordLine(std::string_view(line.data, line.size))) {
+        return {};
+    }
+    const char* begin = line.data;
+    const char* end = begin + line.size;
+    TimesFound times(begin);
+    Field field = MarkerField(begin, end);
+    if (field.open == nullptr || times.Note(field)) {
+        return times.Scan();
+    }
+    // The kept bytes hold no '<' before their '<' and no stop between it and the ':', so where
+    // they are the line's bytes a search would find the same '<' and the same ':'.
+    const char* from = field.ValueEnd();
+    for (Expected& expected : m_expected) {
+        const char* stop = from + expected.nameSize - 1;
+        KeptComparison kept(from, expected);
+        const char* valueEnd =
+            kept.Covers(expected.wholeSize, expected.wholeBits) ? from + expected.valueEnd
+            : kept.Covers(expected.nameSize, expected.nameBits) ? OneDigitValueEnd(stop)
+                                                                : nullptr;
+        if (valueEnd == nullptr) {
+            field = FieldNotAsExpected(expected, from, end);
+            if (field.open == nullptr || times.Note(field)) {
+                return times.Scan();
+            }
+            from = field.ValueEnd();
+            continue;
+        }
+        if (valueEnd > end) {
+            return times.Scan();  // a search would end at the stop or at the value
+        }
+        if (expected.time != kNotATime) {
+            Value value{stop + 3, static_cast<std::size_t>(valueEnd - stop - 3)};
+            if (times.Note({from + expected.open, stop, value, TimeName{expected.time}})) {
+                return times.Scan();
+            }
+        }
+        from = valueEnd;
+    }
+    NoteFieldsAfter(from, end, times);
+    return times.Scan();
+}
+
 RecordScan ScanRecordLine(std::string_view line) {
     if (!IsRecordLine(line)) {
         return {};
@@ -329,16 +542,15 @@ std::optional<std::string_view> RecordFieldValue(std::string_view line, std::str
     }
     std::string padded = PaddedCopy(line);
     std::optional<std::string_view> found;
-    WalkFields(
-        padded.data(), padded.data() + line.size(),
-        [&](const char* open, const char* colon, Value value) {
-            if (std::string_view(open + 1, static_cast<std::size_t>(colon - open - 1)) != name) {
-                return false;
-            }
-            found =
-                line.substr(static_cast<std::size_t>(value.start - padded.data()), value.length);
-            return true;
-        });
+    WalkFields(padded.data(), padded.data() + line.size(), [&](const Field& field) {
+        auto nameLength = static_cast<std::size_t>(field.stop - field.open - 1);
+        if (std::string_view(field.open + 1, nameLength) != name) {
+            return false;
+        }
+        found = line.substr(static_cast<std::size_t>(field.value.start - padded.data()),
+                            field.value.length);
+        return true;
+    });
     return found;
 }
 

@@ -152,6 +152,8 @@ const RuleCase kRuleCases[] = {
      kStation + "<TIME_ON:6>120000 <TIME_OFFSET:6>121500", Shape::TimeOffMissing},
     {"TIME_ON specifier cut by the line end", kStation + "<TIME_OFF:6>121500 <TIME_ON:6",
      kStation + "<TIME_OFF:6>121500 <TIME_ON:6", Shape::TimeOnMissing},
+    {"TIME_OFF specifier cut after its colon", kStation + "<TIME_ON:6>120000 <TIME_OFF:",
+     kStation + "<TIME_ON:6>120000 <TIME_OFF:", Shape::TimeOffMissing},
     {"lower-case time tags", kStation + "<time_on:6>120000 <time_off:6>121500",
      kStation + "<time_on:6>120000 <time_off:6>121500", Shape::TimeOnMissing},
 };
@@ -163,6 +165,53 @@ TEST_P(RewriteRule, GivesTheExpectedLine) {
     CString line(row.line);
     EXPECT_EQ(RewriteTimeOn(line).View(), row.expected);
     EXPECT_EQ(ScanRecordLine(line.View()).shape, row.shape);
+}
+
+// What a scan found, readable in a failure.
+std::string Described(const RecordScan& scan) {
+    auto field = [](const TimeField& time) {
+        return std::to_string(time.start) + "/" + std::to_string(time.valueStart) + "/" +
+               std::to_string(time.valueLength);
+    };
+    return "shape " + std::to_string(static_cast<int>(scan.shape)) + ", TIME_ON " +
+           field(scan.timeOn) + ", TIME_OFF " + field(scan.timeOff);
+}
+
+// `line` as the reader hands it out: other bytes follow it in memory.
+class LineInBuffer {
+  public:
+    LineInBuffer(const std::string& line, const std::string& after)
+        : m_bytes(line + after + std::string(kLinePadding, '\0')), m_size(line.size()) {}
+    LineView View() { return {m_bytes.data(), m_size}; }
+
+  private:
+    std::string m_bytes;
+    std::size_t m_size;
+};
+
+// Bytes that would complete a specifier cut by the line's end, and give TIME_OFF a value.
+const std::string kTempting = "6>121500 <TIME_OFF:6>121500";
+
+TEST_P(RewriteRule, ReadsNothingPastTheLineEnd) {
+    const RuleCase& row = GetParam();
+    LineInBuffer line(row.line, kTempting);
+    EXPECT_EQ(Described(ScanRecordLine(line.View())), Described(ScanRecordLine(row.line)));
+}
+
+// A scanner keeps what earlier records looked like; whatever that was, it finds what the walk
+// finds: after a usual record, after the same line, and after the line's own start.
+TEST_P(RewriteRule, IsScannedAlikeAfterAnyEarlierRecord) {
+    const RuleCase& row = GetParam();
+    const std::string walked = Described(ScanRecordLine(row.line));
+    const std::string earlier[] = {kStation + "<TIME_ON:6>120000 <TIME_OFF:6>121500 <EOR>",
+                                   row.line, row.line.substr(0, row.line.size() / 2)};
+    for (const std::string& before : earlier) {
+        RecordScanner scanner;
+        LineInBuffer first(before, "");
+        scanner.Scan(first.View());
+        LineInBuffer line(row.line, kTempting);
+        EXPECT_EQ(Described(scanner.Scan(line.View())), walked) << "after: " << before;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, RewriteRule, testing::ValuesIn(kRuleCases), RowName());

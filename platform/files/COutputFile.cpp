@@ -117,7 +117,9 @@ void COutputFile::Attach(sysfile::Handle file, bool owned) {
     m_ownsFile = owned;
     m_failed = false;
     m_lastError = {};
-    m_buffer.resize(kBufferSize);
+    if (!m_buffer) {
+        m_buffer.reset(new char[kBufferSize]);
+    }
     m_used = 0;
 }
 
@@ -135,23 +137,23 @@ bool COutputFile::FlushBuffer() {
     }
     std::size_t size = m_used;
     m_used = 0;
-    return sysfile::WriteAll(m_file, m_buffer.data(), size) || Failed();
+    return sysfile::WriteAll(m_file, m_buffer.get(), size) || Failed();
 }
 
 bool COutputFile::Write(std::string_view bytes) {
     if (m_file == sysfile::kNoHandle || m_failed) {
         return false;
     }
-    if (bytes.size() > m_buffer.size() - m_used) {
+    if (bytes.size() > kBufferSize - m_used) {
         if (!FlushBuffer()) {
             return false;
         }
     }
     // A run of many lines goes out where it lies, rather than through a copy.
-    if (m_used == 0 && bytes.size() >= m_buffer.size() / 2) {
+    if (m_used == 0 && bytes.size() >= kBufferSize / 2) {
         return sysfile::WriteAll(m_file, bytes.data(), bytes.size()) || Failed();
     }
-    std::memcpy(m_buffer.data() + m_used, bytes.data(), bytes.size());
+    std::memcpy(m_buffer.get() + m_used, bytes.data(), bytes.size());
     m_used += bytes.size();
     return true;
 }
@@ -160,9 +162,9 @@ bool COutputFile::WriteLine(std::string_view line) {
     if (m_file == sysfile::kNoHandle || m_failed) {
         return false;
     }
-    if (line.size() + kLineEnd.size() <= m_buffer.size() - m_used) {
+    if (line.size() + kLineEnd.size() <= kBufferSize - m_used) {
         // The usual short line: one copy, the line end stored in place.
-        char* end = std::copy(line.begin(), line.end(), m_buffer.data() + m_used);
+        char* end = std::copy(line.begin(), line.end(), m_buffer.get() + m_used);
         std::copy(kLineEnd.begin(), kLineEnd.end(), end);
         m_used += line.size() + kLineEnd.size();
         return true;
@@ -181,7 +183,7 @@ bool COutputFile::Close() {
         Failed();
     }
     m_file = sysfile::kNoHandle;
-    m_buffer = {};
+    m_buffer.reset();
     m_used = 0;
     return !m_failed;
 }

@@ -2,9 +2,9 @@
 // appears whole or not at all.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "platform/files/SystemFile.h"
 
@@ -58,6 +58,7 @@ class COutputFile {
     sysfile::Error m_lastError;
     std::string m_temporary;  // empty when written directly
     std::string m_target;
-    std::vector<char> m_buffer;
+    // Not cleared when made: only the bytes written into it are ever read.
+    std::unique_ptr<char[]> m_buffer;
     std::size_t m_used = 0;
 };

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 CStdioFile::~CStdioFile() {
     Close();
@@ -35,7 +36,11 @@ BOOL CStdioFile::Attach(sysfile::Handle file, bool owned) {
         m_opened = sysfile::Info{};
         m_opened.kind = sysfile::Kind::Other;
     }
-    m_buffer.assign(m_chunkSize + kLinePadding, '\0');
+    // Room for a chunk after the unfinished line a chunk may end in, so lines of usual length
+    // never make the buffer grow.
+    m_capacity = 2 * m_chunkSize + kLinePadding;
+    m_buffer.reset(new char[m_capacity]);
+    std::memset(m_buffer.get(), 0, kLinePadding);
     m_begin = m_searched = m_end = 0;
     return TRUE;
 }
@@ -46,7 +51,8 @@ void CStdioFile::Close() {
     }
     m_file = sysfile::kNoHandle;
     m_ownsFile = false;
-    m_buffer = {};
+    m_buffer.reset();
+    m_capacity = 0;
     m_begin = m_searched = m_end = 0;
 }
 
@@ -74,24 +80,32 @@ BOOL CStdioFile::Fail(Problem problem) {
 bool CStdioFile::ReadMore() {
     std::size_t pending = m_end - m_begin;
     if (m_begin > 0) {
-        std::memmove(m_buffer.data(), m_buffer.data() + m_begin, pending);
+        std::memmove(m_buffer.get(), m_buffer.get() + m_begin, pending);
         m_searched -= m_begin;
         m_begin = 0;
         m_end = pending;
     }
     std::size_t needed = m_end + m_chunkSize + kLinePadding;
-    if (m_buffer.size() < needed) {
+    if (m_capacity < needed) {
         // Doubling, so a long line is moved a few times, not once per chunk.
-        m_buffer.resize(std::max(needed, 2 * m_buffer.size()));
+        Grow(std::max(needed, 2 * m_capacity));
     }
-    long got = sysfile::ReadSome(m_file, m_buffer.data() + m_end, m_chunkSize);
+    long got = sysfile::ReadSome(m_file, m_buffer.get() + m_end, m_chunkSize);
     if (got < 0) {
         return false;
     }
     m_end += static_cast<std::size_t>(got);
+    std::memset(m_buffer.get() + m_end, 0, kLinePadding);
     m_bytesRead += got;
     m_atEnd = got == 0;
     return true;
+}
+
+void CStdioFile::Grow(std::size_t capacity) {
+    std::unique_ptr<char[]> grown(new char[capacity]);
+    std::memcpy(grown.get(), m_buffer.get(), m_end);
+    m_buffer = std::move(grown);
+    m_capacity = capacity;
 }
 
 // Every byte read so far has been searched: reads more unless the line is already too long or
@@ -124,7 +138,7 @@ BOOL CStdioFile::TakeLine(std::size_t end, std::size_t next, LineView& line) {
     if (end - m_begin > kMaxLineLength) {
         return Fail(Problem::LineTooLong);
     }
-    line.data = m_buffer.data() + m_begin;
+    line.data = m_buffer.get() + m_begin;
     line.size = end - m_begin;
     m_begin = m_searched = next;
     return TRUE;
@@ -135,10 +149,10 @@ BOOL CStdioFile::ReadLine(LineView& line) {
         return FALSE;
     }
     for (;;) {
-        const char* from = m_buffer.data() + m_searched;
+        const char* from = m_buffer.get() + m_searched;
         if (const void* found = std::memchr(from, '\n', m_end - m_searched)) {
             std::size_t lineFeed =
-                static_cast<std::size_t>(static_cast<const char*>(found) - m_buffer.data());
+                static_cast<std::size_t>(static_cast<const char*>(found) - m_buffer.get());
             bool crBefore = lineFeed > m_begin && m_buffer[lineFeed - 1] == '\r';
             return TakeLine(crBefore ? lineFeed - 1 : lineFeed, lineFeed + 1, line);
         }
@@ -154,10 +168,10 @@ BOOL CStdioFile::ReadLine(LineView& line) {
 
 BOOL CStdioFile::TakeLines(std::size_t end, LineBlock& block) {
     // Every line but the first lies in one chunk; the first may have grown across several.
-    const void* lineFeed = std::memchr(m_buffer.data() + m_searched, '\n', end - m_searched);
+    const void* lineFeed = std::memchr(m_buffer.get() + m_searched, '\n', end - m_searched);
     std::size_t firstEnd =
         lineFeed != nullptr
-            ? static_cast<std::size_t>(static_cast<const char*>(lineFeed) - m_buffer.data())
+            ? static_cast<std::size_t>(static_cast<const char*>(lineFeed) - m_buffer.get())
             : end;
     std::size_t firstLength = firstEnd - m_begin;
     if (lineFeed != nullptr && firstLength > 0 && m_buffer[firstEnd - 1] == '\r') {
@@ -166,7 +180,7 @@ BOOL CStdioFile::TakeLines(std::size_t end, LineBlock& block) {
     if (firstLength > kMaxLineLength) {
         return Fail(Problem::LineTooLong);
     }
-    block.data = m_buffer.data() + m_begin;
+    block.data = m_buffer.get() + m_begin;
     block.size = end - m_begin;
     m_begin = m_searched = end;
     return TRUE;

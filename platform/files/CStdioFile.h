@@ -2,8 +2,8 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
-#include <vector>
 
 #include "platform/files/CString.h"
 #include "platform/files/SystemFile.h"
@@ -78,6 +78,7 @@ class CStdioFile {
     enum class Refill { Again, AtEnd, Failed };
 
     bool ReadMore();
+    void Grow(std::size_t capacity);
     Refill RefillAfterSearch();
     BOOL NothingLeft();
     BOOL Fail(Problem problem);
@@ -95,7 +96,9 @@ class CStdioFile {
     sysfile::Info m_opened;
     std::int64_t m_bytesRead = 0;
     // Bytes [m_begin, m_end) are read and not yet returned; [m_begin, m_searched) hold no LF.
-    std::vector<char> m_buffer;
+    // kLinePadding zero bytes follow m_end; nothing past them is ever read.
+    std::unique_ptr<char[]> m_buffer;
+    std::size_t m_capacity = 0;
     std::size_t m_begin = 0;
     std::size_t m_searched = 0;
     std::size_t m_end = 0;

@@ -2,6 +2,7 @@
 // of the rule gives, and what it gives keeps the line's fields: the output equals the input
 // unless the line begins with the marker and both time fields were found with a TIME_OFF value;
 // then only TIME_ON's bytes change, and every field still holds the value its length declares.
+// A scanner that has seen the earlier inputs finds in each what the walk finds.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -48,6 +49,26 @@ void CheckOnlyTimeOnChanged(const std::string& line, const std::string& output) 
     }
 }
 
+bool SameScan(const RecordScan& a, const RecordScan& b) {
+    auto same = [](const TimeField& x, const TimeField& y) {
+        return x.start == y.start && x.valueStart == y.valueStart && x.valueLength == y.valueLength;
+    };
+    return a.shape == b.shape && same(a.timeOn, b.timeOn) && same(a.timeOff, b.timeOff);
+}
+
+// Scans the line twice with one scanner kept across inputs: first after whatever came before,
+// then after itself, with the bytes after the line made to look like more of it.
+void CheckScannerAgrees(const std::string& line, const RecordScan& walked) {
+    static RecordScanner scanner;
+    std::string buffer = line + "6>121500 <TIME_OFF:6>121500" + std::string(kLinePadding, '\0');
+    LineView view{buffer.data(), line.size()};
+    for (int time = 0; time < 2; ++time) {
+        if (!SameScan(scanner.Scan(view), walked)) {
+            Fail("a scanner that knows earlier records found other fields", line, "");
+        }
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -77,5 +98,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (scan.IsRewritable() && EndsBeforeItStarts(line, scan) && output == line) {
         Fail("a contact over midnight has different times, so its line must change", line, output);
     }
+    CheckScannerAgrees(line, scan);
     return 0;
 }
