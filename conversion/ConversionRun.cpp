@@ -113,6 +113,40 @@ class BlockWriter {
     const char* m_unwritten;
 };
 
+// Rewrites and writes the lines of one block; false when writing failed. The counts are kept
+// in a local copy: the rewrite stores bytes, and the compiler must assume a byte store may change
+// whatever a reference points to.
+bool ConvertBlock(const LineBlock& block, LogSink& sink, ConversionHost& host, bool reviewing,
+                  RecordScanner& scanner, ProgressReporter& progress, RunTally& total,
+                  std::string& scratch) {
+    RunTally tally = total;
+    BlockWriter writer(sink, block);
+    char* const end = block.data + block.size;
+    bool written = true;
+    for (char* start = block.data; start < end && written;) {
+        auto* lineFeed =
+            static_cast<char*>(std::memchr(start, '\n', static_cast<std::size_t>(end - start)));
+        bool crLf = lineFeed != nullptr && lineFeed > start && lineFeed[-1] == '\r';
+        char* lineEnd = lineFeed == nullptr ? end : crLf ? lineFeed - 1 : lineFeed;
+        char* next = lineFeed != nullptr ? lineFeed + 1 : end;
+        LineView line{start, static_cast<std::size_t>(lineEnd - start)};
+        RecordScan scan = scanner.Scan(line);
+        if (scan.IsRecord()) {
+            if (reviewing) {
+                host.OnRecordLine(tally.lines + 1, std::string_view(line.data, line.size), scan);
+            }
+            Tally(tally, scan);
+            tally.linesChanged += RewriteTimeOnInPlace(line, scan, scratch) ? 1 : 0;
+        }
+        written = writer.Line(start, next, line, crLf && line.data == start);
+        tally.lines += written ? 1 : 0;
+        progress.LineWritten(tally.lines);
+        start = next;
+    }
+    total = tally;
+    return written && writer.Finish(end);
+}
+
 // Reads, rewrites and writes every line; Converted when the source ended without a failure.
 RunOutcome CopyLines(LogSource& source, LogSink& sink, ConversionHost& host, RunTally& tally) {
     ProgressReporter progress(host, source);
@@ -129,32 +163,7 @@ RunOutcome CopyLines(LogSource& source, LogSink& sink, ConversionHost& host, Run
             progress.Finished(tally.lines);
             return RunOutcome::Converted;
         }
-        BlockWriter writer(sink, block);
-        char* const end = block.data + block.size;
-        for (char* start = block.data; start < end;) {
-            auto* lineFeed =
-                static_cast<char*>(std::memchr(start, '\n', static_cast<std::size_t>(end - start)));
-            bool crLf = lineFeed != nullptr && lineFeed > start && lineFeed[-1] == '\r';
-            char* lineEnd = lineFeed == nullptr ? end : crLf ? lineFeed - 1 : lineFeed;
-            char* next = lineFeed != nullptr ? lineFeed + 1 : end;
-            LineView line{start, static_cast<std::size_t>(lineEnd - start)};
-            RecordScan scan = scanner.Scan(line);
-            if (scan.IsRecord()) {
-                if (reviewing) {
-                    host.OnRecordLine(tally.lines + 1, std::string_view(line.data, line.size),
-                                      scan);
-                }
-                Tally(tally, scan);
-                tally.linesChanged += RewriteTimeOnInPlace(line, scan, scratch) ? 1 : 0;
-            }
-            if (!writer.Line(start, next, line, crLf && line.data == start)) {
-                return RunOutcome::OutputNotWritten;
-            }
-            ++tally.lines;
-            progress.LineWritten(tally.lines);
-            start = next;
-        }
-        if (!writer.Finish(end)) {
+        if (!ConvertBlock(block, sink, host, reviewing, scanner, progress, tally, scratch)) {
             return RunOutcome::OutputNotWritten;
         }
     }
