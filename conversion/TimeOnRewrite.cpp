@@ -384,10 +384,12 @@ void Keep(Expected& expected, const char* from, const Field& field) {
     return field;
 }
 
-// The record's two time fields, as the walk comes to them.
+// Notes a record's two time fields in its scan as the walk comes to them. The scan is written
+// where it will be returned: a scan built member by member and then copied whole makes the
+// processor wait for each small store before the wide load that copies it.
 class TimesFound {
   public:
-    explicit TimesFound(const char* begin) : m_begin(begin) {}
+    TimesFound(const char* begin, RecordScan& scan) : m_begin(begin), m_scan(scan) {}
 
     // Notes `field` if it is the first TIME_ON or TIME_OFF; true once both are found.
     bool Note(const Field& field) {
@@ -401,12 +403,12 @@ class TimesFound {
         return m_foundOn && m_foundOff;
     }
 
-    RecordScan Scan() {
+    // Gives the scan its shape once the walk has ended.
+    void Finish() {
         m_scan.shape = !m_foundOn                        ? RecordLineShape::TimeOnMissing
                        : !m_foundOff                     ? RecordLineShape::TimeOffMissing
                        : m_scan.timeOff.valueLength == 0 ? RecordLineShape::TimeOffEmpty
                                                          : RecordLineShape::Rewritable;
-        return m_scan;
     }
 
   private:
@@ -417,7 +419,7 @@ class TimesFound {
     }
 
     const char* m_begin;
-    RecordScan m_scan;
+    RecordScan& m_scan;
     bool m_foundOn = false;
     bool m_foundOff = false;
 };
@@ -463,9 +465,11 @@ void WalkFields(const char* begin, const char* end, OnField onField) {
 }
 
 RecordScan ScanTimeFields(const char* begin, const char* end) {
-    TimesFound times(begin);
+    RecordScan scan;
+    TimesFound times(begin, scan);
     WalkFields(begin, end, [&](const Field& field) { return times.Note(field); });
-    return times.Scan();
+    times.Finish();
+    return scan;
 }
 
 // `line` and, after it, the room the walk may read past its end.
@@ -473,6 +477,46 @@ std::string PaddedCopy(std::string_view line) {
     std::string padded(line);
     padded.append(kLinePadding, '\0');
     return padded;
+}
+
+// Notes the record's times, each field after the first looked for first as the kept bytes say.
+void NoteTimes(const char* begin, const char* end, Expected* expectedFirst, Expected* expectedEnd,
+               TimesFound& times) {
+    Field field = MarkerField(begin, end);
+    if (field.open == nullptr || times.Note(field)) {
+        return;
+    }
+    // The kept bytes hold no '<' before their '<' and no stop between it and the ':', so where
+    // they are the line's bytes a search would find the same '<' and the same ':'.
+    const char* from = field.ValueEnd();
+    for (Expected* next = expectedFirst; next != expectedEnd; ++next) {
+        Expected& expected = *next;
+        const char* stop = from + expected.nameSize - 1;
+        KeptComparison kept(from, expected);
+        const char* valueEnd =
+            kept.Covers(expected.wholeSize, expected.wholeBits) ? from + expected.valueEnd
+            : kept.Covers(expected.nameSize, expected.nameBits) ? OneDigitValueEnd(stop)
+                                                                : nullptr;
+        if (valueEnd == nullptr) {
+            field = FieldNotAsExpected(expected, from, end);
+            if (field.open == nullptr || times.Note(field)) {
+                return;
+            }
+            from = field.ValueEnd();
+            continue;
+        }
+        if (valueEnd > end) {
+            return;  // a search would end at the stop or at the value
+        }
+        if (expected.time != kNotATime) {
+            Value value{stop + 3, static_cast<std::size_t>(valueEnd - stop - 3)};
+            if (times.Note({from + expected.open, stop, value, TimeName{expected.time}})) {
+                return;
+            }
+        }
+        from = valueEnd;
+    }
+    NoteFieldsAfter(from, end, times);
 }
 
 }  // namespace
@@ -485,47 +529,14 @@ RecordScan ScanRecordLine(const LineView& line) {
 }
 
 RecordScan RecordScanner::Scan(const LineView& line) {
-    if (!IsRecordLine(std::string_view(line.data, line.size))) {
-        return {};
+    RecordScan scan;
+    if (IsRecordLine(std::string_view(line.data, line.size))) {
+        TimesFound times(line.data, scan);
+        NoteTimes(line.data, line.data + line.size, m_expected.data(),
+                  m_expected.data() + m_expected.size(), times);
+        times.Finish();
     }
-    const char* begin = line.data;
-    const char* end = begin + line.size;
-    TimesFound times(begin);
-    Field field = MarkerField(begin, end);
-    if (field.open == nullptr || times.Note(field)) {
-        return times.Scan();
-    }
-    // The kept bytes hold no '<' before their '<' and no stop between it and the ':', so where
-    // they are the line's bytes a search would find the same '<' and the same ':'.
-    const char* from = field.ValueEnd();
-    for (Expected& expected : m_expected) {
-        const char* stop = from + expected.nameSize - 1;
-        KeptComparison kept(from, expected);
-        const char* valueEnd =
-            kept.Covers(expected.wholeSize, expected.wholeBits) ? from + expected.valueEnd
-            : kept.Covers(expected.nameSize, expected.nameBits) ? OneDigitValueEnd(stop)
-                                                                : nullptr;
-        if (valueEnd == nullptr) {
-            field = FieldNotAsExpected(expected, from, end);
-            if (field.open == nullptr || times.Note(field)) {
-                return times.Scan();
-            }
-            from = field.ValueEnd();
-            continue;
-        }
-        if (valueEnd > end) {
-            return times.Scan();  // a search would end at the stop or at the value
-        }
-        if (expected.time != kNotATime) {
-            Value value{stop + 3, static_cast<std::size_t>(valueEnd - stop - 3)};
-            if (times.Note({from + expected.open, stop, value, TimeName{expected.time}})) {
-                return times.Scan();
-            }
-        }
-        from = valueEnd;
-    }
-    NoteFieldsAfter(from, end, times);
-    return times.Scan();
+    return scan;
 }
 
 RecordScan ScanRecordLine(std::string_view line) {
