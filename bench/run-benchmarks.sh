@@ -6,7 +6,7 @@
 # output against cp doing the same, a control pair (one command measured twice, to show the
 # machine's noise), instructions per record (callgrind), and peak memory from 10k to 5M records.
 #   ROUNDS=21 SLOW_ROUNDS=3   rounds for the fast commands and for the script tools
-#   BASELINE=PATH             another halvrin-convert to measure beside this one
+#   BASELINE="PATH..."        other halvrin-converts to measure beside this one
 # Builds the converter as users get it (preset converter) and the tools (preset native).
 set -euo pipefail
 records=${1:-1000000}
@@ -48,7 +48,7 @@ run() {
         copy) "$tools/halvrin-block-copy" "$log" "$out" ;;
         lines) "$tools/halvrin-block-copy" --lines "$log" "$out" ;;
         convert | control) "$convert" --quiet "$log" "$out" ;;
-        baseline) "$BASELINE" --quiet "$log" "$out" ;;
+        baseline*) "${baselines[${name#baseline}]}" --quiet "$log" "$out" ;;
         mawk) mawk "$mawk_rewrite" "$log" >"$out" ;;
         perl) perl -pe "$perl_rewrite" "$log" >"$out" ;;
         python) /usr/bin/python3 -c "$python_rewrite" <"$log" >"$out" ;;
@@ -75,7 +75,8 @@ time_once() {  # name, column (file|null|replace), output
 }
 
 fast=(copy lines convert control)
-[ -z "${BASELINE:-}" ] || fast+=(baseline)
+read -r -a baselines <<<"${BASELINE:-}"
+for index in "${!baselines[@]}"; do fast+=("baseline$index"); done
 for _ in $(seq "$rounds"); do
     for name in "${fast[@]}"; do
         time_once "$name" file "$work/out.$name"
@@ -114,7 +115,7 @@ row "block copy, 1 MiB blocks (the limit)" copy
 row "block copy and a memchr pass for line ends" lines
 row "halvrin-convert" convert
 row "halvrin-convert again (control: the same command)" control
-[ -z "${BASELINE:-}" ] || row "baseline: $BASELINE" baseline
+for index in "${!baselines[@]}"; do row "baseline: ${baselines[$index]}" "baseline$index"; done
 for tool in mawk perl python sed; do
     row "$tool, the six-digit rewrite" $tool
 done

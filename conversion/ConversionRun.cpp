@@ -13,9 +13,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // A report costs the host a window message and a repaint; more than a few a second show nothing
-// more, and the clock is looked at only now and then.
+// more. The clock is looked at once a block (a read's worth of lines, well under a millisecond).
 constexpr Clock::duration kReportInterval = std::chrono::milliseconds(50);
-constexpr std::int64_t kLinesBetweenLooks = 1024;  // a power of two
 
 // Tells the host how far the run is when it would be seen, and always at the end. The range is
 // the number of lines the input's size promises at the bytes per line seen so far: no second
@@ -25,10 +24,7 @@ class ProgressReporter {
     ProgressReporter(ConversionHost& host, const LogSource& source)
         : m_host(host), m_source(source), m_lastReport(Clock::now()) {}
 
-    void LineWritten(std::int64_t linesWritten) {
-        if ((linesWritten & (kLinesBetweenLooks - 1)) != 0) {
-            return;
-        }
+    void BlockWritten(std::int64_t linesWritten) {
         Clock::time_point now = Clock::now();
         if (now - m_lastReport < kReportInterval) {
             return;
@@ -117,8 +113,7 @@ class BlockWriter {
 // in a local copy: the rewrite stores bytes, and the compiler must assume a byte store may change
 // whatever a reference points to.
 bool ConvertBlock(const LineBlock& block, LogSink& sink, ConversionHost& host, bool reviewing,
-                  RecordScanner& scanner, ProgressReporter& progress, RunTally& total,
-                  std::string& scratch) {
+                  RecordScanner& scanner, RunTally& total, std::string& scratch) {
     RunTally tally = total;
     BlockWriter writer(sink, block);
     char* const end = block.data + block.size;
@@ -140,7 +135,6 @@ bool ConvertBlock(const LineBlock& block, LogSink& sink, ConversionHost& host, b
         }
         written = writer.Line(start, next, line, crLf && line.data == start);
         tally.lines += written ? 1 : 0;
-        progress.LineWritten(tally.lines);
         start = next;
     }
     total = tally;
@@ -163,9 +157,10 @@ RunOutcome CopyLines(LogSource& source, LogSink& sink, ConversionHost& host, Run
             progress.Finished(tally.lines);
             return RunOutcome::Converted;
         }
-        if (!ConvertBlock(block, sink, host, reviewing, scanner, progress, tally, scratch)) {
+        if (!ConvertBlock(block, sink, host, reviewing, scanner, tally, scratch)) {
             return RunOutcome::OutputNotWritten;
         }
+        progress.BlockWritten(tally.lines);
     }
 }
 
