@@ -3,6 +3,7 @@
 #include "conversion/TimeOnRewrite.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
@@ -207,9 +208,19 @@ long SecondsOfDay(std::string_view value) {
 // changed a byte. Times are a few bytes, done as one word: the word's other bytes are written
 // back as they were (the line's padding takes any past its end, and the two fields' values
 // lie more than a word apart, a specifier between them).
+// The low n bytes of a word, for n from 0 to 8.
+constexpr std::array<std::uint64_t, 9> LowByteMasks() {
+    std::array<std::uint64_t, 9> masks{};
+    for (std::size_t count = 1; count < masks.size(); ++count) {
+        masks[count] = (masks[count - 1] << 8) | 0xFF;
+    }
+    return masks;
+}
+constexpr std::array<std::uint64_t, 9> kLowBytes = LowByteMasks();
+
 bool CopyValue(const char* from, char* to, std::size_t size) {
     if (size <= 8) {
-        std::uint64_t mask = size == 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * size)) - 1;
+        std::uint64_t mask = kLowBytes[size];
         std::uint64_t old = Load8(to);
         std::uint64_t difference = (old ^ Load8(from)) & mask;
         if (difference == 0) {
@@ -424,11 +435,10 @@ class TimesFound {
     bool m_foundOff = false;
 };
 
-// The rest of a record with more fields before its times than are kept.
-[[gnu::noinline]] void NoteFieldsAfter(const char* from, const char* end, TimesFound& times) {
-    for (Field field = NextField(from, end); field.open != nullptr && !times.Note(field);
-         field = NextField(field.ValueEnd(), end)) {
-    }
+// The next field of a record with more fields before its times than are kept: found by search
+// alone, out of the way of the usual record's path.
+[[gnu::noinline]] Field NextFieldSearched(const char* from, const char* end) {
+    return NextField(from, end);
 }
 
 // The end of the value whose specifier's name ends at the ':' at `stop`, when its length is one
@@ -438,16 +448,25 @@ const char* OneDigitValueEnd(const char* stop) {
     return digit <= 9 && stop[2] == '>' ? stop + 3 + digit : nullptr;
 }
 
-// The marker's field when its specifier is the usual "<STATION_CALLSIGN:n>", read in place;
-// found as any other otherwise.
-Field MarkerField(const char* begin, const char* end) {
-    const char* stop = begin + kRecordMarker.size();
-    const char* valueEnd = *stop == ':' ? OneDigitValueEnd(stop) : nullptr;
-    if (valueEnd == nullptr) {
-        return FirstField(begin, end);
+// The same for a length of one or two digits (a call with a portable prefix and suffix has ten
+// characters or more).
+const char* ShortLengthValueEnd(const char* stop) {
+    unsigned tens = static_cast<unsigned char>(stop[1]) - unsigned{'0'};
+    unsigned units = static_cast<unsigned char>(stop[2]) - unsigned{'0'};
+    if (tens > 9) {
+        return nullptr;
     }
-    Value value{stop + 3, static_cast<std::size_t>(valueEnd - stop - 3)};
-    return valueEnd <= end ? Field{begin, stop, value, kNotATime} : kWalkEnded;
+    if (stop[2] == '>') {
+        return stop + 3 + tens;
+    }
+    return units <= 9 && stop[3] == '>' ? stop + 4 + tens * 10 + units : nullptr;
+}
+
+// The end of the marker's value when its specifier is the usual "<STATION_CALLSIGN:n>"; none
+// otherwise.
+const char* UsualMarkerValueEnd(const char* begin) {
+    const char* stop = begin + kRecordMarker.size();
+    return *stop == ':' ? OneDigitValueEnd(stop) : nullptr;
 }
 
 // The walk over [begin, end), which may be read kLinePadding bytes past its end. At each '<': a
@@ -482,20 +501,26 @@ std::string PaddedCopy(std::string_view line) {
 // Notes the record's times, each field after the first looked for first as the kept bytes say.
 void NoteTimes(const char* begin, const char* end, Expected* expectedFirst, Expected* expectedEnd,
                TimesFound& times) {
-    Field field = MarkerField(begin, end);
-    if (field.open == nullptr || times.Note(field)) {
-        return;
+    Field field;
+    const char* from = UsualMarkerValueEnd(begin);
+    if (from == nullptr) {
+        field = FirstField(begin, end);
+        if (field.open == nullptr || times.Note(field)) {
+            return;
+        }
+        from = field.ValueEnd();
+    } else if (from > end) {
+        return;  // the marker's value runs past the line's end
     }
     // The kept bytes hold no '<' before their '<' and no stop between it and the ':', so where
     // they are the line's bytes a search would find the same '<' and the same ':'.
-    const char* from = field.ValueEnd();
     for (Expected* next = expectedFirst; next != expectedEnd; ++next) {
         Expected& expected = *next;
         const char* stop = from + expected.nameSize - 1;
         KeptComparison kept(from, expected);
         const char* valueEnd =
             kept.Covers(expected.wholeSize, expected.wholeBits) ? from + expected.valueEnd
-            : kept.Covers(expected.nameSize, expected.nameBits) ? OneDigitValueEnd(stop)
+            : kept.Covers(expected.nameSize, expected.nameBits) ? ShortLengthValueEnd(stop)
                                                                 : nullptr;
         if (valueEnd == nullptr) {
             field = FieldNotAsExpected(expected, from, end);
@@ -506,17 +531,22 @@ void NoteTimes(const char* begin, const char* end, Expected* expectedFirst, Expe
             continue;
         }
         if (valueEnd > end) {
-            return;  // a search would end at the stop or at the value
+            // A specifier of one or two digits: a search would end at its stop or its length if
+            // either lay past the line's end, or at its value.
+            return;
         }
         if (expected.time != kNotATime) {
-            Value value{stop + 3, static_cast<std::size_t>(valueEnd - stop - 3)};
+            const char* valueStart = stop[2] == '>' ? stop + 3 : stop + 4;
+            Value value{valueStart, static_cast<std::size_t>(valueEnd - valueStart)};
             if (times.Note({from + expected.open, stop, value, TimeName{expected.time}})) {
                 return;
             }
         }
         from = valueEnd;
     }
-    NoteFieldsAfter(from, end, times);
+    for (field = NextFieldSearched(from, end); field.open != nullptr && !times.Note(field);
+         field = NextFieldSearched(field.ValueEnd(), end)) {
+    }
 }
 
 }  // namespace
