@@ -386,12 +386,14 @@ void Keep(Expected& expected, const char* from, const Field& field) {
 // The field after a value ending at `from` when the line does not hold the kept bytes through a
 // one-digit length: read from the name on when the line holds the kept name, searched for
 // otherwise, and then kept for the next record.
-[[gnu::noinline]] Field FieldNotAsExpected(Expected& expected, const char* from, const char* end) {
+[[gnu::noinline]] Field FieldNotAsExpected(Expected& expected, const char* from, const char* end,
+                                           bool& keptAnew) {
     if (KeptComparison(from, expected).Covers(expected.nameSize, expected.nameBits)) {
         return FieldFrom(from + expected.open, from + expected.nameSize - 1, end);
     }
     Field field = NextField(from, end);
     Keep(expected, from, field);
+    keptAnew = true;
     return field;
 }
 
@@ -412,6 +414,21 @@ class TimesFound {
             m_foundOff = true;
         }
         return m_foundOn && m_foundOff;
+    }
+
+    bool NoneFound() const { return !m_foundOn && !m_foundOff; }
+
+    // Notes both times at once, when none was found before them: `on` and `off` count from
+    // `from`.
+    void NoteBoth(const char* from, const TimeField& on, const TimeField& off) {
+        int base = static_cast<int>(from - m_begin);
+        m_scan.timeOn = on;
+        m_scan.timeOff = off;
+        m_scan.timeOn.start += base;
+        m_scan.timeOn.valueStart += base;
+        m_scan.timeOff.start += base;
+        m_scan.timeOff.valueStart += base;
+        m_foundOn = m_foundOff = true;
     }
 
     // Gives the scan its shape once the walk has ended.
@@ -498,23 +515,114 @@ std::string PaddedCopy(std::string_view line) {
     return padded;
 }
 
-// Notes the record's times, each field after the first looked for first as the kept bytes say.
-void NoteTimes(const char* begin, const char* end, Expected* expectedFirst, Expected* expectedEnd,
-               TimesFound& times) {
+using Stretch = RecordScanner::ExpectedStretch;
+
+// A stretch is compared 64 bytes at once, so it is made only when it covers more than the 32
+// bytes of padding after a line: then those 64 bytes lie within the line and its padding.
+constexpr unsigned kShortestStretch = 33;
+
+// Runs the kept fields from `first` on together, up to the value of the later of the two times;
+// false when a field on the way has no one-digit length or the stretch would not fit.
+bool RunTogether(const Expected* kept, std::size_t count, std::size_t first, Stretch& stretch) {
+    Stretch made;
+    unsigned offset = 0;
+    bool foundOn = false;
+    bool foundOff = false;
+    for (std::size_t index = first; index < count; ++index) {
+        const Expected& field = kept[index];
+        if (field.wholeSize == 0 || offset + field.valueEnd > sizeof made.bytes) {
+            return false;
+        }
+        std::memcpy(made.bytes + offset, field.bytes, field.wholeSize);
+        made.wanted |= ((std::uint64_t{1} << field.wholeSize) - 1) << offset;
+        TimeField time{static_cast<int>(offset + field.open),
+                       static_cast<int>(offset + field.wholeSize),
+                       static_cast<int>(field.valueEnd - field.wholeSize)};
+        if (field.time == kTimeOn && !foundOn) {
+            made.timeOn = time;
+            foundOn = true;
+        } else if (field.time == kTimeOff && !foundOff) {
+            made.timeOff = time;
+            foundOff = true;
+        }
+        offset += field.valueEnd;
+        if (foundOn && foundOff && offset >= kShortestStretch) {
+            made.size = offset;
+            made.firstField = first;
+            for (unsigned byte = 0; byte < sizeof made.bytes; ++byte) {
+                if ((made.wanted >> byte) & 1) {
+                    made.wantedBytes[byte / 8] |= std::uint64_t{0xFF} << (8 * (byte % 8));
+                }
+            }
+            stretch = made;
+            return true;
+        }
+    }
+    return false;
+}
+
+#if defined(__SSE2__)
+
+// True when the stretch's kept bytes are at `from`.
+bool StretchAt(const char* from, const Stretch& stretch) {
+    auto bitsOf = [&](unsigned chunk) {
+        __m128i seen = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 16 * chunk));
+        __m128i kept = _mm_load_si128(reinterpret_cast<const __m128i*>(stretch.bytes + 16 * chunk));
+        return std::uint64_t{
+            static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(seen, kept)))};
+    };
+    std::uint64_t same = bitsOf(0) | bitsOf(1) << 16 | bitsOf(2) << 32 | bitsOf(3) << 48;
+    return (same & stretch.wanted) == stretch.wanted;
+}
+
+#else
+
+// Without SSE2, eight bytes at a time.
+bool StretchAt(const char* from, const Stretch& stretch) {
+    for (unsigned word = 0; word < 8; ++word) {
+        std::uint64_t differing = Load8(from + 8 * word) ^ Load8(stretch.bytes + 8 * word);
+        if ((differing & stretch.wantedBytes[word]) != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+#endif
+
+// What a scan learnt of the kept bytes themselves.
+struct KeptNews {
+    bool keptAnew = false;       // a kept field was replaced
+    bool stretchMissed = false;  // the stretch's bytes were not the record's
+};
+
+// Notes the record's times, each field after the first looked for first as the kept bytes say,
+// and the fields of the stretch all at once.
+KeptNews NoteTimes(const char* begin, const char* end, Expected* expectedFirst,
+                   Expected* expectedEnd, const Stretch& stretch, TimesFound& times) {
+    KeptNews news;
     Field field;
     const char* from = UsualMarkerValueEnd(begin);
     if (from == nullptr) {
         field = FirstField(begin, end);
         if (field.open == nullptr || times.Note(field)) {
-            return;
+            return news;
         }
         from = field.ValueEnd();
     } else if (from > end) {
-        return;  // the marker's value runs past the line's end
+        return news;  // the marker's value runs past the line's end
     }
+    const Expected* stretchStart = expectedFirst + stretch.firstField;
     // The kept bytes hold no '<' before their '<' and no stop between it and the ':', so where
     // they are the line's bytes a search would find the same '<' and the same ':'.
     for (Expected* next = expectedFirst; next != expectedEnd; ++next) {
+        if (next == stretchStart && times.NoneFound() && from + stretch.size <= end) {
+            if (StretchAt(from, stretch)) {
+                times.NoteBoth(from, stretch.timeOn, stretch.timeOff);
+                return news;
+            }
+            news.stretchMissed = true;
+        }
         Expected& expected = *next;
         const char* stop = from + expected.nameSize - 1;
         KeptComparison kept(from, expected);
@@ -523,9 +631,9 @@ void NoteTimes(const char* begin, const char* end, Expected* expectedFirst, Expe
             : kept.Covers(expected.nameSize, expected.nameBits) ? ShortLengthValueEnd(stop)
                                                                 : nullptr;
         if (valueEnd == nullptr) {
-            field = FieldNotAsExpected(expected, from, end);
+            field = FieldNotAsExpected(expected, from, end, news.keptAnew);
             if (field.open == nullptr || times.Note(field)) {
-                return;
+                return news;
             }
             from = field.ValueEnd();
             continue;
@@ -533,13 +641,13 @@ void NoteTimes(const char* begin, const char* end, Expected* expectedFirst, Expe
         if (valueEnd > end) {
             // A specifier of one or two digits: a search would end at its stop or its length if
             // either lay past the line's end, or at its value.
-            return;
+            return news;
         }
         if (expected.time != kNotATime) {
             const char* valueStart = stop[2] == '>' ? stop + 3 : stop + 4;
             Value value{valueStart, static_cast<std::size_t>(valueEnd - valueStart)};
             if (times.Note({from + expected.open, stop, value, TimeName{expected.time}})) {
-                return;
+                return news;
             }
         }
         from = valueEnd;
@@ -547,6 +655,7 @@ void NoteTimes(const char* begin, const char* end, Expected* expectedFirst, Expe
     for (field = NextFieldSearched(from, end); field.open != nullptr && !times.Note(field);
          field = NextFieldSearched(field.ValueEnd(), end)) {
     }
+    return news;
 }
 
 }  // namespace
@@ -562,11 +671,27 @@ RecordScan RecordScanner::Scan(const LineView& line) {
     RecordScan scan;
     if (IsRecordLine(std::string_view(line.data, line.size))) {
         TimesFound times(line.data, scan);
-        NoteTimes(line.data, line.data + line.size, m_expected.data(),
-                  m_expected.data() + m_expected.size(), times);
+        KeptNews news = NoteTimes(line.data, line.data + line.size, m_expected.data(),
+                                  m_expected.data() + m_expected.size(), m_stretch, times);
         times.Finish();
+        if (news.stretchMissed) {
+            m_stretchFrom = m_stretch.firstField + 1;
+        }
+        if (news.stretchMissed || news.keptAnew) {
+            MakeStretch();
+        }
     }
     return scan;
+}
+
+void RecordScanner::MakeStretch() {
+    m_stretch.size = 0;
+    m_stretch.firstField = m_expected.size();  // none: the scan never comes to it
+    for (std::size_t first = m_stretchFrom; first < m_expected.size(); ++first) {
+        if (RunTogether(m_expected.data(), m_expected.size(), first, m_stretch)) {
+            return;
+        }
+    }
 }
 
 RecordScan ScanRecordLine(std::string_view line) {

@@ -58,6 +58,8 @@ class RecordScanner {
   public:
     RecordScan Scan(const LineView& line);
 
+    static constexpr std::size_t kFieldsKept = 24;
+
     // One field's specifier, as the last record that reached it wrote it: the bytes from the end
     // of the value before it, through the ':' after its name and, for a one-digit length, through
     // the '>'. Offsets count from the end of that value.
@@ -74,9 +76,28 @@ class RecordScanner {
         std::uint8_t time = 0;       // which time field this is, if any
     };
 
+    // Kept fields run together, from the end of the value before one of them through the value
+    // of the later of the two times, each with a one-digit length. Where a record holds their
+    // kept bytes (its values aside), its times lie where the stretch says: one comparison for
+    // the fields of a usual record, instead of one for each.
+    struct ExpectedStretch {
+        alignas(16) char bytes[64] = {};
+        std::uint64_t wanted = 0;              // the bytes that must be the kept ones, a bit each
+        std::uint64_t wantedBytes[8] = {};     // the same, a byte each
+        std::size_t size = 0;                  // 0 while there is no stretch
+        std::size_t firstField = kFieldsKept;  // the kept field it starts at; none while past them
+        TimeField timeOn;                      // counted from the stretch's start
+        TimeField timeOff;
+    };
+
   private:
-    static constexpr std::size_t kFieldsKept = 24;
+    void MakeStretch();
+
     std::array<ExpectedSpecifier, kFieldsKept> m_expected{};
+    ExpectedStretch m_stretch;
+    // A stretch starts at this kept field or later: one that did not match a record starts later
+    // from then on, so a field whose length changes from record to record is left out of it.
+    std::size_t m_stretchFrom = 0;
 };
 
 // The value of the first field called `name` on a record line, found by the same walk (so, like
