@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "conversion/RecordScanner.h"
 #include "conversion/TimeOnRewrite.h"
 
 namespace {

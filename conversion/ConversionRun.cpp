@@ -8,6 +8,8 @@
 #include <new>
 #include <string>
 
+#include "conversion/RecordScanner.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;

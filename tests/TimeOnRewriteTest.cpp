@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "conversion/RecordScanner.h"
 #include "conversion/TimeOnRewrite.h"
 #include "tests/TestSupport.h"
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "conversion/RecordScanner.h"
 #include "conversion/TimeOnRewrite.h"
 #include "testkit/LogOracle.h"
 

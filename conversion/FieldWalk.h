@@ -1,0 +1,169 @@
+// conversion/FieldWalk.h: walking a record line's fields by their declared lengths; the rule and
+// the scanner that follows a log's records both walk this way.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+#include "conversion/TimeOnRewrite.h"
+
+namespace fieldwalk {
+
+constexpr std::string_view kRecordMarker = "<STATION_CALLSIGN";
+
+inline bool IsAsciiDigit(char ch) {
+    return ch >= '0' && ch <= '9';
+}
+
+// The walk runs for every field up to the two times of every record, so it reads the line eight
+// bytes at a time where it can, as a little-endian word on every system.
+inline std::uint64_t Load8(const char* at) {
+    std::uint64_t word;
+    std::memcpy(&word, at, sizeof word);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    word = __builtin_bswap64(word);
+#endif
+    return word;
+}
+
+inline void Store8(char* at, std::uint64_t word) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    word = __builtin_bswap64(word);
+#endif
+    std::memcpy(at, &word, sizeof word);
+}
+
+constexpr std::uint64_t Pack(std::string_view name) {
+    std::uint64_t word = 0;
+    for (std::size_t i = name.size(); i-- > 0;) {
+        word = (word << 8) | static_cast<unsigned char>(name[i]);
+    }
+    return word;
+}
+
+// The low n bytes of a word, for n from 0 to 8.
+constexpr std::array<std::uint64_t, 9> LowByteMasks() {
+    std::array<std::uint64_t, 9> masks{};
+    for (std::size_t count = 1; count < masks.size(); ++count) {
+        masks[count] = (masks[count - 1] << 8) | 0xFF;
+    }
+    return masks;
+}
+
+constexpr std::array<std::uint64_t, 9> kLowBytes = LowByteMasks();
+
+// Where a field's value starts, and how long it is; no start when the bytes are not a data
+// specifier.
+struct Value {
+    const char* start;
+    std::size_t length;
+};
+
+// Asked of every line: two words and a byte, not a call.
+constexpr std::uint64_t kMarkerHead = Pack(kRecordMarker.substr(0, 8));
+constexpr std::uint64_t kMarkerMiddle = Pack(kRecordMarker.substr(8, 8));
+static_assert(kRecordMarker.size() == 17 && kRecordMarker[16] == 'N');
+
+inline bool IsRecordLine(std::string_view line) {
+    return line.size() >= kRecordMarker.size() && Load8(line.data()) == kMarkerHead &&
+           Load8(line.data() + 8) == kMarkerMiddle && line[16] == 'N';
+}
+
+// Which of the two times a field is, if either.
+enum TimeName : std::uint8_t { kNotATime, kTimeOn, kTimeOff };
+
+// A data field the walk came to: its '<', the ':' after its name, and its value. No open when the
+// walk has ended.
+struct Field {
+    const char* open;
+    const char* stop;
+    Value value;
+    TimeName time;
+
+    const char* ValueEnd() const { return value.start + value.length; }
+};
+
+constexpr Field kWalkEnded{nullptr, nullptr, {nullptr, 0}, kNotATime};
+
+// The first data field from the '<' at `open`, whose name's first stop is `stop`, on: a '<' that
+// does not begin a data specifier is text, and the walk goes on at the next '<'.
+Field FieldFrom(const char* open, const char* stop, const char* end);
+
+// The first data field after a value (or text) that ends at `from`.
+Field NextField(const char* from, const char* end);
+
+// The marker's field; its name needs no look.
+Field FirstField(const char* begin, const char* end);
+
+// Notes a record's two time fields in its scan as the walk comes to them. The scan is written
+// where it will be returned: a scan built member by member and then copied whole makes the
+// processor wait for each small store before the wide load that copies it.
+class TimesFound {
+  public:
+    TimesFound(const char* begin, RecordScan& scan) : m_begin(begin), m_scan(scan) {}
+
+    // Notes `field` if it is the first TIME_ON or TIME_OFF; true once both are found.
+    bool Note(const Field& field) {
+        if (field.time == kTimeOn && !m_foundOn) {
+            m_scan.timeOn = At(field);
+            m_foundOn = true;
+        } else if (field.time == kTimeOff && !m_foundOff) {
+            m_scan.timeOff = At(field);
+            m_foundOff = true;
+        }
+        return m_foundOn && m_foundOff;
+    }
+
+    bool NoneFound() const { return !m_foundOn && !m_foundOff; }
+
+    // Notes both times at once, when none was found before them: `on` and `off` count from
+    // `from`.
+    void NoteBoth(const char* from, const TimeField& on, const TimeField& off) {
+        int base = static_cast<int>(from - m_begin);
+        m_scan.timeOn = on;
+        m_scan.timeOff = off;
+        m_scan.timeOn.start += base;
+        m_scan.timeOn.valueStart += base;
+        m_scan.timeOff.start += base;
+        m_scan.timeOff.valueStart += base;
+        m_foundOn = m_foundOff = true;
+    }
+
+    // Gives the scan its shape once the walk has ended.
+    void Finish() {
+        m_scan.shape = !m_foundOn                        ? RecordLineShape::TimeOnMissing
+                       : !m_foundOff                     ? RecordLineShape::TimeOffMissing
+                       : m_scan.timeOff.valueLength == 0 ? RecordLineShape::TimeOffEmpty
+                                                         : RecordLineShape::Rewritable;
+    }
+
+  private:
+    TimeField At(const Field& field) const {
+        return {static_cast<int>(field.open - m_begin),
+                static_cast<int>(field.value.start - m_begin),
+                static_cast<int>(field.value.length)};
+    }
+
+    const char* m_begin;
+    RecordScan& m_scan;
+    bool m_foundOn = false;
+    bool m_foundOff = false;
+};
+
+// The walk over [begin, end), which may be read kLinePadding bytes past its end. At each '<': a
+// data specifier ("<" name ":" length [":" type] ">") starts a field whose value is skipped by
+// its declared length; any other '<' is text. onField(field) sees each field; true stops the
+// walk.
+template <class OnField>
+void WalkFields(const char* begin, const char* end, OnField onField) {
+    for (Field field = FirstField(begin, end); field.open != nullptr;
+         field = NextField(field.ValueEnd(), end)) {
+        if (onField(field)) {
+            return;
+        }
+    }
+}
+}  // namespace fieldwalk
