@@ -114,8 +114,10 @@ inline Value SpecifierValue(const char* open, const char* stop, const char* end)
     if (*stop != ':' || stop == open + 1) {
         return {nullptr, 0};
     }
-    unsigned digit = static_cast<unsigned char>(stop[1]) - unsigned{'0'};
-    return digit <= 9 && stop[2] == '>' ? Value{stop + 3, digit} : ReadLength(stop + 1, end);
+    if (const char* valueEnd = OneDigitValueEnd(stop)) {
+        return {stop + 3, static_cast<std::size_t>(valueEnd - stop - 3)};
+    }
+    return ReadLength(stop + 1, end);
 }
 
 // A value must lie within the line; the bytes after it may look like the rest of a specifier.

@@ -72,6 +72,13 @@ inline bool IsRecordLine(std::string_view line) {
            Load8(line.data() + 8) == kMarkerMiddle && line[16] == 'N';
 }
 
+// The end of the value whose specifier's name ends at the ':' at `stop`, when its length is one
+// digit, by far the most common; none otherwise.
+inline const char* OneDigitValueEnd(const char* stop) {
+    unsigned digit = static_cast<unsigned char>(stop[1]) - unsigned{'0'};
+    return digit <= 9 && stop[2] == '>' ? stop + 3 + digit : nullptr;
+}
+
 // Which of the two times a field is, if either.
 enum TimeName : std::uint8_t { kNotATime, kTimeOn, kTimeOff };
 

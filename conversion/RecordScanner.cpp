@@ -104,25 +104,15 @@ void Keep(Expected& expected, const char* from, const Field& field) {
     return NextField(from, end);
 }
 
-// The end of the value whose specifier's name ends at the ':' at `stop`, when its length is one
-// digit; none otherwise.
-const char* OneDigitValueEnd(const char* stop) {
-    unsigned digit = static_cast<unsigned char>(stop[1]) - unsigned{'0'};
-    return digit <= 9 && stop[2] == '>' ? stop + 3 + digit : nullptr;
-}
-
-// The same for a length of one or two digits (a call with a portable prefix and suffix has ten
-// characters or more).
+// OneDigitValueEnd for a length of one or two digits (a call with a portable prefix and suffix
+// has ten characters or more).
 const char* ShortLengthValueEnd(const char* stop) {
+    if (const char* valueEnd = OneDigitValueEnd(stop)) {
+        return valueEnd;
+    }
     unsigned tens = static_cast<unsigned char>(stop[1]) - unsigned{'0'};
     unsigned units = static_cast<unsigned char>(stop[2]) - unsigned{'0'};
-    if (tens > 9) {
-        return nullptr;
-    }
-    if (stop[2] == '>') {
-        return stop + 3 + tens;
-    }
-    return units <= 9 && stop[3] == '>' ? stop + 4 + tens * 10 + units : nullptr;
+    return tens <= 9 && units <= 9 && stop[3] == '>' ? stop + 4 + tens * 10 + units : nullptr;
 }
 
 // The end of the marker's value when its specifier is the usual "<STATION_CALLSIGN:n>"; none
