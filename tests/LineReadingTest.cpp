@@ -29,6 +29,8 @@ void PrintTo(const SplitCase& row, std::ostream* out) {
 // A CR at the end of the reader's first chunk.
 const std::string kChunkFiller(CStdioFile::kDefaultChunkSize - 1, 'a');
 const std::string kLongLine(3 * 1024 * 1024 + 17, 'x');
+// Longer than the page the reader moves an unfinished line into.
+const std::string kOverAPage(4096 + 300, 'p');
 
 const SplitCase kSplitCases[] = {
     {"empty file", "", {}},
@@ -45,6 +47,7 @@ const SplitCase kSplitCases[] = {
      "x\0y\x1Az\xFF\x80\r\n\x1A\n\0"s,
      {"x\0y\x1Az\xFF\x80"s, "\x1A", "\0"s}},
     {"CR and LF in different chunks", kChunkFiller + "\r\nend", {kChunkFiller, "end"}},
+    {"line over a page", kOverAPage + "\r\nend", {kOverAPage, "end"}},
     {"line over a MiB", "head\r\n" + kLongLine + "\r\ntail", {"head", kLongLine, "tail"}},
 };
 

@@ -3,8 +3,27 @@
 #include "platform/files/CStdioFile.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <utility>
+
+namespace {
+
+// The system copies a read fastest into whole pages of memory.
+constexpr std::size_t kPage = 4096;
+
+std::size_t RoundUpToPage(std::size_t size) {
+    return (size + kPage - 1) / kPage * kPage;
+}
+
+// `capacity` bytes that start on a page boundary, inside `storage`.
+char* PageAlignedBuffer(std::unique_ptr<char[]>& storage, std::size_t capacity) {
+    storage.reset(new char[capacity + kPage - 1]);
+    auto address = reinterpret_cast<std::uintptr_t>(storage.get());
+    return storage.get() + (RoundUpToPage(address) - address);
+}
+
+}  // namespace
 
 CStdioFile::~CStdioFile() {
     Close();
@@ -36,11 +55,11 @@ BOOL CStdioFile::Attach(sysfile::Handle file, bool owned) {
         m_opened = sysfile::Info{};
         m_opened.kind = sysfile::Kind::Other;
     }
-    // Room for a chunk after the unfinished line a chunk may end in, so lines of usual length
-    // never make the buffer grow.
-    m_capacity = 2 * m_chunkSize + kLinePadding;
-    m_buffer.reset(new char[m_capacity]);
-    std::memset(m_buffer.get(), 0, kLinePadding);
+    // Room for a chunk after the unfinished line a chunk may end in and the page it is moved
+    // into, so lines of usual length never make the buffer grow.
+    m_capacity = 2 * m_chunkSize + kPage + kLinePadding;
+    m_buffer = PageAlignedBuffer(m_storage, m_capacity);
+    std::memset(m_buffer, 0, kLinePadding);
     m_begin = m_searched = m_end = 0;
     return TRUE;
 }
@@ -51,7 +70,8 @@ void CStdioFile::Close() {
     }
     m_file = sysfile::kNoHandle;
     m_ownsFile = false;
-    m_buffer.reset();
+    m_storage.reset();
+    m_buffer = nullptr;
     m_capacity = 0;
     m_begin = m_searched = m_end = 0;
 }
@@ -75,36 +95,45 @@ BOOL CStdioFile::Fail(Problem problem) {
     return FALSE;
 }
 
+// The bytes not yet returned go to the front, ending on a page boundary, so the next read starts
+// on one.
+void CStdioFile::MoveUnreturnedBeforePage() {
+    std::size_t pending = m_end - m_begin;
+    std::size_t front = RoundUpToPage(pending) - pending;
+    if (m_begin != front) {
+        std::memmove(m_buffer + front, m_buffer + m_begin, pending);
+        m_searched = m_searched - m_begin + front;
+        m_begin = front;
+        m_end = front + pending;
+    }
+}
+
 // Reads one chunk after the bytes not yet returned, first moving them to the front, or making
 // room for a line longer than the buffer. False when the read failed.
 bool CStdioFile::ReadMore() {
-    std::size_t pending = m_end - m_begin;
-    if (m_begin > 0) {
-        std::memmove(m_buffer.get(), m_buffer.get() + m_begin, pending);
-        m_searched -= m_begin;
-        m_begin = 0;
-        m_end = pending;
-    }
-    std::size_t needed = m_end + m_chunkSize + kLinePadding;
+    std::size_t needed = RoundUpToPage(m_end - m_begin) + m_chunkSize + kLinePadding;
     if (m_capacity < needed) {
         // Doubling, so a long line is moved a few times, not once per chunk.
         Grow(std::max(needed, 2 * m_capacity));
     }
-    long got = sysfile::ReadSome(m_file, m_buffer.get() + m_end, m_chunkSize);
+    MoveUnreturnedBeforePage();
+    long got = sysfile::ReadSome(m_file, m_buffer + m_end, m_chunkSize);
     if (got < 0) {
         return false;
     }
     m_end += static_cast<std::size_t>(got);
-    std::memset(m_buffer.get() + m_end, 0, kLinePadding);
+    std::memset(m_buffer + m_end, 0, kLinePadding);
     m_bytesRead += got;
     m_atEnd = got == 0;
     return true;
 }
 
 void CStdioFile::Grow(std::size_t capacity) {
-    std::unique_ptr<char[]> grown(new char[capacity]);
-    std::memcpy(grown.get(), m_buffer.get(), m_end);
-    m_buffer = std::move(grown);
+    std::unique_ptr<char[]> storage;
+    char* grown = PageAlignedBuffer(storage, capacity);
+    std::memcpy(grown + m_begin, m_buffer + m_begin, m_end - m_begin);
+    m_storage = std::move(storage);
+    m_buffer = grown;
     m_capacity = capacity;
 }
 
@@ -138,7 +167,7 @@ BOOL CStdioFile::TakeLine(std::size_t end, std::size_t next, LineView& line) {
     if (end - m_begin > kMaxLineLength) {
         return Fail(Problem::LineTooLong);
     }
-    line.data = m_buffer.get() + m_begin;
+    line.data = m_buffer + m_begin;
     line.size = end - m_begin;
     m_begin = m_searched = next;
     return TRUE;
@@ -149,10 +178,10 @@ BOOL CStdioFile::ReadLine(LineView& line) {
         return FALSE;
     }
     for (;;) {
-        const char* from = m_buffer.get() + m_searched;
+        const char* from = m_buffer + m_searched;
         if (const void* found = std::memchr(from, '\n', m_end - m_searched)) {
             std::size_t lineFeed =
-                static_cast<std::size_t>(static_cast<const char*>(found) - m_buffer.get());
+                static_cast<std::size_t>(static_cast<const char*>(found) - m_buffer);
             bool crBefore = lineFeed > m_begin && m_buffer[lineFeed - 1] == '\r';
             return TakeLine(crBefore ? lineFeed - 1 : lineFeed, lineFeed + 1, line);
         }
@@ -168,10 +197,10 @@ BOOL CStdioFile::ReadLine(LineView& line) {
 
 BOOL CStdioFile::TakeLines(std::size_t end, LineBlock& block) {
     // Every line but the first lies in one chunk; the first may have grown across several.
-    const void* lineFeed = std::memchr(m_buffer.get() + m_searched, '\n', end - m_searched);
+    const void* lineFeed = std::memchr(m_buffer + m_searched, '\n', end - m_searched);
     std::size_t firstEnd =
         lineFeed != nullptr
-            ? static_cast<std::size_t>(static_cast<const char*>(lineFeed) - m_buffer.get())
+            ? static_cast<std::size_t>(static_cast<const char*>(lineFeed) - m_buffer)
             : end;
     std::size_t firstLength = firstEnd - m_begin;
     if (lineFeed != nullptr && firstLength > 0 && m_buffer[firstEnd - 1] == '\r') {
@@ -180,7 +209,7 @@ BOOL CStdioFile::TakeLines(std::size_t end, LineBlock& block) {
     if (firstLength > kMaxLineLength) {
         return Fail(Problem::LineTooLong);
     }
-    block.data = m_buffer.get() + m_begin;
+    block.data = m_buffer + m_begin;
     block.size = end - m_begin;
     m_begin = m_searched = end;
     return TRUE;

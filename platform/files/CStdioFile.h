@@ -78,6 +78,7 @@ class CStdioFile {
     enum class Refill { Again, AtEnd, Failed };
 
     bool ReadMore();
+    void MoveUnreturnedBeforePage();
     void Grow(std::size_t capacity);
     Refill RefillAfterSearch();
     BOOL NothingLeft();
@@ -96,8 +97,10 @@ class CStdioFile {
     sysfile::Info m_opened;
     std::int64_t m_bytesRead = 0;
     // Bytes [m_begin, m_end) are read and not yet returned; [m_begin, m_searched) hold no LF.
-    // kLinePadding zero bytes follow m_end; nothing past them is ever read.
-    std::unique_ptr<char[]> m_buffer;
+    // kLinePadding zero bytes follow m_end; nothing past them is ever read. m_buffer is the
+    // first page boundary in m_storage.
+    std::unique_ptr<char[]> m_storage;
+    char* m_buffer = nullptr;
     std::size_t m_capacity = 0;
     std::size_t m_begin = 0;
     std::size_t m_searched = 0;
