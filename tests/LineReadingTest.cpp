@@ -1,6 +1,7 @@
 // tests/LineReadingTest.cpp: splitting a file into lines, and counting them ahead of reading.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -9,8 +10,13 @@
 #include <utility>
 #include <vector>
 
+#include "platform/files/BackgroundRead.h"
 #include "platform/files/CStdioFile.h"
 #include "tests/TestSupport.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 namespace {
 
@@ -29,8 +35,10 @@ void PrintTo(const SplitCase& row, std::ostream* out) {
 // A CR at the end of the reader's first chunk.
 const std::string kChunkFiller(CStdioFile::kDefaultChunkSize - 1, 'a');
 const std::string kLongLine(3 * 1024 * 1024 + 17, 'x');
-// Longer than the page the reader moves an unfinished line into.
+// Longer than the page the reader moves an unfinished line into, and than the room it keeps for
+// one before a chunk read ahead.
 const std::string kOverAPage(4096 + 300, 'p');
+const std::string kOverTheRoom(70000, 'r');
 
 const SplitCase kSplitCases[] = {
     {"empty file", "", {}},
@@ -48,6 +56,7 @@ const SplitCase kSplitCases[] = {
      {"x\0y\x1Az\xFF\x80"s, "\x1A", "\0"s}},
     {"CR and LF in different chunks", kChunkFiller + "\r\nend", {kChunkFiller, "end"}},
     {"line over a page", kOverAPage + "\r\nend", {kOverAPage, "end"}},
+    {"line over the room before a chunk", "a\n" + kOverTheRoom + "\nb", {"a", kOverTheRoom, "b"}},
     {"line over a MiB", "head\r\n" + kLongLine + "\r\ntail", {"head", kLongLine, "tail"}},
 };
 
@@ -105,6 +114,29 @@ TEST(LineReading, StopsAtALineLongerThanItsLimit) {
     EXPECT_FALSE(file.ReadString(line)) << "nothing more is read after a failure";
 }
 
+// The system's error is its reading thread's own: it must be taken there, not by the thread that
+// waits for the read.
+TEST(LineReading, TellsTheErrorOfAReadMadeAhead) {
+    TempDir dir;
+    WriteBytes(dir / "out.adi", "not to be read");
+    sysfile::Handle writeOnly = sysfile::OpenExistingForWriting(dir / "out.adi");
+    ASSERT_NE(writeOnly, sysfile::kNoHandle);
+    {
+        BackgroundRead ahead;
+        ASSERT_TRUE(ahead.Running());
+        char buffer[64];
+        ahead.Start(writeOnly, buffer, sizeof buffer);
+        sysfile::Error error;
+        EXPECT_EQ(ahead.Finish(error), -1);
+#ifdef _WIN32
+        EXPECT_EQ(error.code, static_cast<unsigned long>(ERROR_ACCESS_DENIED));
+#else
+        EXPECT_EQ(error.code, static_cast<unsigned long>(EBADF));
+#endif
+    }
+    sysfile::Close(writeOnly);
+}
+
 #ifndef _WIN32
 // A file cut short, added to or rewritten while it is read would give a copy that is neither
 // the old log nor the new one: the end of the file says so instead.
@@ -133,14 +165,20 @@ TEST(LineReading, TellsAFileThatChangedWhileItWasRead) {
     }
 }
 
+// A folder is read where it is needed; /proc/self/mem is a regular file, read ahead, whose first
+// page is never mapped.
 TEST(LineReading, TellsAFailedReadFromTheEnd) {
     TempDir dir;
-    CStdioFile file;
-    ASSERT_TRUE(file.Open(dir.Path().c_str(), CStdioFile::modeRead)) << "a folder opens on Linux";
-    CString line;
-    EXPECT_FALSE(file.ReadString(line));
-    EXPECT_TRUE(file.ReadFailed());
-    EXPECT_EQ(file.LastError().code, static_cast<unsigned long>(EISDIR));
+    const std::pair<std::string, int> kUnreadable[] = {{dir.Path(), EISDIR},
+                                                       {"/proc/self/mem", EIO}};
+    for (const auto& [path, code] : kUnreadable) {
+        CStdioFile file;
+        ASSERT_TRUE(file.Open(path.c_str(), CStdioFile::modeRead)) << path;
+        CString line;
+        EXPECT_FALSE(file.ReadString(line)) << path;
+        EXPECT_EQ(file.GetProblem(), CStdioFile::Problem::System) << path;
+        EXPECT_EQ(file.LastError().code, static_cast<unsigned long>(code)) << path;
+    }
 }
 #endif
 

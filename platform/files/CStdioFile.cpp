@@ -16,6 +16,10 @@ std::size_t RoundUpToPage(std::size_t size) {
     return (size + kPage - 1) / kPage * kPage;
 }
 
+// Room for the unfinished line before a chunk read ahead: a line up to this long is copied once
+// when the chunk after it arrives, a longer one as it grows.
+constexpr std::size_t kRoomBeforeChunk = 16 * kPage;
+
 // `capacity` bytes that start on a page boundary, inside `storage`.
 char* PageAlignedBuffer(std::unique_ptr<char[]>& storage, std::size_t capacity) {
     storage.reset(new char[capacity + kPage - 1]);
@@ -55,16 +59,38 @@ BOOL CStdioFile::Attach(sysfile::Handle file, bool owned) {
         m_opened = sysfile::Info{};
         m_opened.kind = sysfile::Kind::Other;
     }
-    // Room for a chunk after the unfinished line a chunk may end in and the page it is moved
-    // into, so lines of usual length never make the buffer grow.
-    m_capacity = 2 * m_chunkSize + kPage + kLinePadding;
+    // Room for a chunk after the unfinished line a chunk may end in, so lines of usual length
+    // never make the buffer grow.
+    m_capacity = kRoomBeforeChunk + m_chunkSize + kLinePadding;
     m_buffer = PageAlignedBuffer(m_storage, m_capacity);
     std::memset(m_buffer, 0, kLinePadding);
     m_begin = m_searched = m_end = 0;
+    if (m_opened.kind == sysfile::Kind::Regular) {
+        StartReadingAhead();
+    }
     return TRUE;
 }
 
+// A regular file is read on a thread of its own, from the start, a chunk ahead of the lines
+// handed out. Not a pipe or a device: a read there may wait for ever, and a thread waiting in one
+// could not be ended. Without a thread, the file is read as it is needed.
+void CStdioFile::StartReadingAhead() {
+    auto ahead = std::make_unique<BackgroundRead>();
+    if (!ahead->Running()) {
+        return;
+    }
+    m_ahead = std::move(ahead);
+    m_spareCapacity = m_capacity;
+    m_spare = PageAlignedBuffer(m_spareStorage, m_spareCapacity);
+    m_ahead->Start(m_file, m_spare + kRoomBeforeChunk, m_chunkSize);
+}
+
 void CStdioFile::Close() {
+    // A read under way ends before its file and its buffer go.
+    m_ahead.reset();
+    m_spareStorage.reset();
+    m_spare = nullptr;
+    m_spareCapacity = 0;
     if (m_file != sysfile::kNoHandle && m_ownsFile) {
         sysfile::Close(m_file);
     }
@@ -89,9 +115,6 @@ bool CStdioFile::ChangedSinceOpened() {
 
 BOOL CStdioFile::Fail(Problem problem) {
     m_problem = problem;
-    if (problem == Problem::System) {
-        m_lastError = sysfile::LastError();
-    }
     return FALSE;
 }
 
@@ -108,16 +131,21 @@ void CStdioFile::MoveUnreturnedBeforePage() {
     }
 }
 
-// Reads one chunk after the bytes not yet returned, first moving them to the front, or making
-// room for a line longer than the buffer. False when the read failed.
-bool CStdioFile::ReadMore() {
-    std::size_t needed = RoundUpToPage(m_end - m_begin) + m_chunkSize + kLinePadding;
+// Room for `extra` bytes after the bytes not yet returned, which move to just before a page
+// boundary.
+void CStdioFile::MakeRoom(std::size_t extra) {
+    std::size_t needed = RoundUpToPage(m_end - m_begin) + extra + kLinePadding;
     if (m_capacity < needed) {
         // Doubling, so a long line is moved a few times, not once per chunk.
         Grow(std::max(needed, 2 * m_capacity));
     }
     MoveUnreturnedBeforePage();
-    long got = sysfile::ReadSome(m_file, m_buffer + m_end, m_chunkSize);
+}
+
+// Reads the next chunk after the bytes not yet returned; false, with the system's error, when
+// the read failed.
+bool CStdioFile::ReadMore() {
+    long got = m_ahead && m_ahead->Pending() ? TakeChunkReadAhead() : ReadChunkInPlace();
     if (got < 0) {
         return false;
     }
@@ -125,7 +153,49 @@ bool CStdioFile::ReadMore() {
     std::memset(m_buffer + m_end, 0, kLinePadding);
     m_bytesRead += got;
     m_atEnd = got == 0;
+    if (m_ahead && !m_atEnd) {
+        m_ahead->Start(m_file, m_spare + kRoomBeforeChunk, m_chunkSize);
+    }
     return true;
+}
+
+long CStdioFile::ReadChunkInPlace() {
+    MakeRoom(m_chunkSize);
+    long got = sysfile::ReadSome(m_file, m_buffer + m_end, m_chunkSize);
+    if (got < 0) {
+        m_lastError = sysfile::LastError();
+    }
+    return got;
+}
+
+// The chunk read ahead lies in the spare buffer after room for the unfinished line: the line is
+// copied into that room and the buffers change places. A longer line takes a copy of the chunk
+// instead.
+long CStdioFile::TakeChunkReadAhead() {
+    sysfile::Error error;
+    long got = m_ahead->Finish(error);
+    if (got < 0) {
+        m_lastError = error;
+    }
+    if (got <= 0) {
+        return got;
+    }
+    const char* chunk = m_spare + kRoomBeforeChunk;
+    std::size_t pending = m_end - m_begin;
+    if (pending > kRoomBeforeChunk) {
+        MakeRoom(static_cast<std::size_t>(got));
+        std::memcpy(m_buffer + m_end, chunk, static_cast<std::size_t>(got));
+        return got;
+    }
+    std::size_t begin = kRoomBeforeChunk - pending;
+    std::memcpy(m_spare + begin, m_buffer + m_begin, pending);
+    m_searched = m_searched - m_begin + begin;
+    m_begin = begin;
+    m_end = kRoomBeforeChunk;
+    std::swap(m_storage, m_spareStorage);
+    std::swap(m_buffer, m_spare);
+    std::swap(m_capacity, m_spareCapacity);
+    return got;
 }
 
 void CStdioFile::Grow(std::size_t capacity) {

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/files/BackgroundRead.h"
 #include "platform/files/CString.h"
 #include "platform/files/SystemFile.h"
 #include "platform/files/Types.h"
@@ -78,8 +79,12 @@ class CStdioFile {
     enum class Refill { Again, AtEnd, Failed };
 
     bool ReadMore();
+    long ReadChunkInPlace();
+    long TakeChunkReadAhead();
     void MoveUnreturnedBeforePage();
+    void MakeRoom(std::size_t extra);
     void Grow(std::size_t capacity);
+    void StartReadingAhead();
     Refill RefillAfterSearch();
     BOOL NothingLeft();
     BOOL Fail(Problem problem);
@@ -102,6 +107,12 @@ class CStdioFile {
     std::unique_ptr<char[]> m_storage;
     char* m_buffer = nullptr;
     std::size_t m_capacity = 0;
+    // A regular file's next chunk is read ahead into the spare buffer, after room for the
+    // unfinished line; the two buffers then change places.
+    std::unique_ptr<BackgroundRead> m_ahead;
+    std::unique_ptr<char[]> m_spareStorage;
+    char* m_spare = nullptr;
+    std::size_t m_spareCapacity = 0;
     std::size_t m_begin = 0;
     std::size_t m_searched = 0;
     std::size_t m_end = 0;
