@@ -27,17 +27,25 @@ void PauseProcessor() {
 #endif
 }
 
-// Watches `flag` for a while; only worth it where the other thread can run meanwhile.
+void LetOthersRun();
+
+// Watches `flag` for a while: a few turns at full speed, then giving the processor to any other
+// thread that wants it between looks. Only worth it where the other thread can run meanwhile.
 bool WatchFor(const std::atomic<bool>& flag, bool worthWatching) {
+    constexpr unsigned kFastTurns = 64;
     if (!worthWatching) {
         return flag.load();
     }
     const auto until = std::chrono::steady_clock::now() + kWatchFor;
     for (unsigned turn = 1; !flag.load(std::memory_order_acquire); ++turn) {
-        if (turn % 64 == 0 && std::chrono::steady_clock::now() > until) {
+        if (turn < kFastTurns) {
+            PauseProcessor();
+            continue;
+        }
+        if (std::chrono::steady_clock::now() > until) {
             return false;
         }
-        PauseProcessor();
+        LetOthersRun();
     }
     return true;
 }
@@ -59,6 +67,10 @@ struct Request {
 };
 
 #ifdef _WIN32
+
+void LetOthersRun() {
+    SwitchToThread();
+}
 
 bool MoreThanOneProcessor() {
     SYSTEM_INFO system;
@@ -133,6 +145,10 @@ class Thread {
 };
 
 #else
+
+void LetOthersRun() {
+    std::this_thread::yield();
+}
 
 bool MoreThanOneProcessor() {
     return std::thread::hardware_concurrency() > 1;
