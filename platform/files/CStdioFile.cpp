@@ -48,6 +48,12 @@ BOOL CStdioFile::OpenStandardInput() {
     return Attach(sysfile::StandardInput(), false);
 }
 
+// Room for a chunk after the unfinished line a chunk may end in, so lines of usual length never
+// make a buffer grow.
+std::size_t CStdioFile::UsualCapacity() const {
+    return kRoomBeforeChunk + m_chunkSize + kLinePadding;
+}
+
 BOOL CStdioFile::Attach(sysfile::Handle file, bool owned) {
     m_file = file;
     m_ownsFile = owned;
@@ -59,9 +65,7 @@ BOOL CStdioFile::Attach(sysfile::Handle file, bool owned) {
         m_opened = sysfile::Info{};
         m_opened.kind = sysfile::Kind::Other;
     }
-    // Room for a chunk after the unfinished line a chunk may end in, so lines of usual length
-    // never make the buffer grow.
-    m_capacity = kRoomBeforeChunk + m_chunkSize + kLinePadding;
+    m_capacity = UsualCapacity();
     m_buffer = PageAlignedBuffer(m_storage, m_capacity);
     std::memset(m_buffer, 0, kLinePadding);
     m_begin = m_searched = m_end = 0;
@@ -195,6 +199,11 @@ long CStdioFile::TakeChunkReadAhead() {
     std::swap(m_storage, m_spareStorage);
     std::swap(m_buffer, m_spare);
     std::swap(m_capacity, m_spareCapacity);
+    if (m_spareCapacity > UsualCapacity()) {
+        // A buffer a long line grew is let go, not kept beside the next one.
+        m_spareCapacity = UsualCapacity();
+        m_spare = PageAlignedBuffer(m_spareStorage, m_spareCapacity);
+    }
     return got;
 }
 

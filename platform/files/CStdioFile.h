@@ -27,7 +27,8 @@ constexpr std::size_t kLinePadding = 32;
 
 // A line ends at LF; one CR directly before the LF goes with it. A last line without LF is still
 // a line, and an empty line is a line. NUL, 0x1A and bytes above 0x7F are ordinary characters.
-// A line may be up to kMaxLineLength bytes: one line in memory, never the whole file.
+// A line may be up to kMaxLineLength bytes: one line in memory, never the whole file. A regular
+// file is read a chunk ahead, on a thread of its own, while the lines before are worked on.
 class CStdioFile {
   public:
     enum OpenFlags : unsigned { modeRead = 0 };
@@ -85,6 +86,7 @@ class CStdioFile {
     void MakeRoom(std::size_t extra);
     void Grow(std::size_t capacity);
     void StartReadingAhead();
+    std::size_t UsualCapacity() const;
     Refill RefillAfterSearch();
     BOOL NothingLeft();
     BOOL Fail(Problem problem);
