@@ -18,9 +18,8 @@ class BackgroundRead {
 
     bool Running() const;
     // Starts reading up to `size` bytes of `file` into `into`, which stay untouched by the caller
-    // until Finish. Only while Running() and no read is pending.
+    // until Finish. Only while Running() and no read is under way.
     void Start(sysfile::Handle file, char* into, std::size_t size);
-    bool Pending() const { return m_pending; }
     // Waits for the pending read: what sysfile::ReadSome gave, with `error` set when that is -1.
     long Finish(sysfile::Error& error);
 

@@ -20,14 +20,13 @@ std::size_t RoundUpToPage(std::size_t size) {
 // when the chunk after it arrives, a longer one as it grows.
 constexpr std::size_t kRoomBeforeChunk = 16 * kPage;
 
-// `capacity` bytes that start on a page boundary, inside `storage`.
-char* PageAlignedBuffer(std::unique_ptr<char[]>& storage, std::size_t capacity) {
-    storage.reset(new char[capacity + kPage - 1]);
-    auto address = reinterpret_cast<std::uintptr_t>(storage.get());
-    return storage.get() + (RoundUpToPage(address) - address);
-}
-
 }  // namespace
+
+CStdioFile::PageBuffer::PageBuffer(std::size_t size)
+    : storage(new char[size + kPage - 1]), capacity(size) {
+    auto address = reinterpret_cast<std::uintptr_t>(storage.get());
+    data = storage.get() + (RoundUpToPage(address) - address);
+}
 
 CStdioFile::~CStdioFile() {
     Close();
@@ -65,9 +64,8 @@ BOOL CStdioFile::Attach(sysfile::Handle file, bool owned) {
         m_opened = sysfile::Info{};
         m_opened.kind = sysfile::Kind::Other;
     }
-    m_capacity = UsualCapacity();
-    m_buffer = PageAlignedBuffer(m_storage, m_capacity);
-    std::memset(m_buffer, 0, kLinePadding);
+    m_buffer = PageBuffer(UsualCapacity());
+    std::memset(m_buffer.data, 0, kLinePadding);
     m_begin = m_searched = m_end = 0;
     if (m_opened.kind == sysfile::Kind::Regular) {
         StartReadingAhead();
@@ -84,25 +82,20 @@ void CStdioFile::StartReadingAhead() {
         return;
     }
     m_ahead = std::move(ahead);
-    m_spareCapacity = m_capacity;
-    m_spare = PageAlignedBuffer(m_spareStorage, m_spareCapacity);
-    m_ahead->Start(m_file, m_spare + kRoomBeforeChunk, m_chunkSize);
+    m_spare = PageBuffer(UsualCapacity());
+    m_ahead->Start(m_file, m_spare.data + kRoomBeforeChunk, m_chunkSize);
 }
 
 void CStdioFile::Close() {
     // A read under way ends before its file and its buffer go.
     m_ahead.reset();
-    m_spareStorage.reset();
-    m_spare = nullptr;
-    m_spareCapacity = 0;
+    m_spare = {};
     if (m_file != sysfile::kNoHandle && m_ownsFile) {
         sysfile::Close(m_file);
     }
     m_file = sysfile::kNoHandle;
     m_ownsFile = false;
-    m_storage.reset();
-    m_buffer = nullptr;
-    m_capacity = 0;
+    m_buffer = {};
     m_begin = m_searched = m_end = 0;
 }
 
@@ -128,7 +121,7 @@ void CStdioFile::MoveUnreturnedBeforePage() {
     std::size_t pending = m_end - m_begin;
     std::size_t front = RoundUpToPage(pending) - pending;
     if (m_begin != front) {
-        std::memmove(m_buffer + front, m_buffer + m_begin, pending);
+        std::memmove(m_buffer.data + front, m_buffer.data + m_begin, pending);
         m_searched = m_searched - m_begin + front;
         m_begin = front;
         m_end = front + pending;
@@ -139,9 +132,9 @@ void CStdioFile::MoveUnreturnedBeforePage() {
 // boundary.
 void CStdioFile::MakeRoom(std::size_t extra) {
     std::size_t needed = RoundUpToPage(m_end - m_begin) + extra + kLinePadding;
-    if (m_capacity < needed) {
+    if (m_buffer.capacity < needed) {
         // Doubling, so a long line is moved a few times, not once per chunk.
-        Grow(std::max(needed, 2 * m_capacity));
+        Grow(std::max(needed, 2 * m_buffer.capacity));
     }
     MoveUnreturnedBeforePage();
 }
@@ -149,23 +142,24 @@ void CStdioFile::MakeRoom(std::size_t extra) {
 // Reads the next chunk after the bytes not yet returned; false, with the system's error, when
 // the read failed.
 bool CStdioFile::ReadMore() {
-    long got = m_ahead && m_ahead->Pending() ? TakeChunkReadAhead() : ReadChunkInPlace();
+    // With a thread, a read is always under way until the end or a failure.
+    long got = m_ahead ? TakeChunkReadAhead() : ReadChunkInPlace();
     if (got < 0) {
         return false;
     }
     m_end += static_cast<std::size_t>(got);
-    std::memset(m_buffer + m_end, 0, kLinePadding);
+    std::memset(m_buffer.data + m_end, 0, kLinePadding);
     m_bytesRead += got;
     m_atEnd = got == 0;
     if (m_ahead && !m_atEnd) {
-        m_ahead->Start(m_file, m_spare + kRoomBeforeChunk, m_chunkSize);
+        m_ahead->Start(m_file, m_spare.data + kRoomBeforeChunk, m_chunkSize);
     }
     return true;
 }
 
 long CStdioFile::ReadChunkInPlace() {
     MakeRoom(m_chunkSize);
-    long got = sysfile::ReadSome(m_file, m_buffer + m_end, m_chunkSize);
+    long got = sysfile::ReadSome(m_file, m_buffer.data + m_end, m_chunkSize);
     if (got < 0) {
         m_lastError = sysfile::LastError();
     }
@@ -184,36 +178,30 @@ long CStdioFile::TakeChunkReadAhead() {
     if (got <= 0) {
         return got;
     }
-    const char* chunk = m_spare + kRoomBeforeChunk;
+    const char* chunk = m_spare.data + kRoomBeforeChunk;
     std::size_t pending = m_end - m_begin;
     if (pending > kRoomBeforeChunk) {
         MakeRoom(static_cast<std::size_t>(got));
-        std::memcpy(m_buffer + m_end, chunk, static_cast<std::size_t>(got));
+        std::memcpy(m_buffer.data + m_end, chunk, static_cast<std::size_t>(got));
         return got;
     }
     std::size_t begin = kRoomBeforeChunk - pending;
-    std::memcpy(m_spare + begin, m_buffer + m_begin, pending);
+    std::memcpy(m_spare.data + begin, m_buffer.data + m_begin, pending);
     m_searched = m_searched - m_begin + begin;
     m_begin = begin;
     m_end = kRoomBeforeChunk;
-    std::swap(m_storage, m_spareStorage);
     std::swap(m_buffer, m_spare);
-    std::swap(m_capacity, m_spareCapacity);
-    if (m_spareCapacity > UsualCapacity()) {
+    if (m_spare.capacity > UsualCapacity()) {
         // A buffer a long line grew is let go, not kept beside the next one.
-        m_spareCapacity = UsualCapacity();
-        m_spare = PageAlignedBuffer(m_spareStorage, m_spareCapacity);
+        m_spare = PageBuffer(UsualCapacity());
     }
     return got;
 }
 
 void CStdioFile::Grow(std::size_t capacity) {
-    std::unique_ptr<char[]> storage;
-    char* grown = PageAlignedBuffer(storage, capacity);
-    std::memcpy(grown + m_begin, m_buffer + m_begin, m_end - m_begin);
-    m_storage = std::move(storage);
-    m_buffer = grown;
-    m_capacity = capacity;
+    PageBuffer grown(capacity);
+    std::memcpy(grown.data + m_begin, m_buffer.data + m_begin, m_end - m_begin);
+    m_buffer = std::move(grown);
 }
 
 // Every byte read so far has been searched: reads more unless the line is already too long or
@@ -246,7 +234,7 @@ BOOL CStdioFile::TakeLine(std::size_t end, std::size_t next, LineView& line) {
     if (end - m_begin > kMaxLineLength) {
         return Fail(Problem::LineTooLong);
     }
-    line.data = m_buffer + m_begin;
+    line.data = m_buffer.data + m_begin;
     line.size = end - m_begin;
     m_begin = m_searched = next;
     return TRUE;
@@ -257,11 +245,11 @@ BOOL CStdioFile::ReadLine(LineView& line) {
         return FALSE;
     }
     for (;;) {
-        const char* from = m_buffer + m_searched;
+        const char* from = m_buffer.data + m_searched;
         if (const void* found = std::memchr(from, '\n', m_end - m_searched)) {
             std::size_t lineFeed =
-                static_cast<std::size_t>(static_cast<const char*>(found) - m_buffer);
-            bool crBefore = lineFeed > m_begin && m_buffer[lineFeed - 1] == '\r';
+                static_cast<std::size_t>(static_cast<const char*>(found) - m_buffer.data);
+            bool crBefore = lineFeed > m_begin && m_buffer.data[lineFeed - 1] == '\r';
             return TakeLine(crBefore ? lineFeed - 1 : lineFeed, lineFeed + 1, line);
         }
         Refill refill = RefillAfterSearch();
@@ -276,19 +264,19 @@ BOOL CStdioFile::ReadLine(LineView& line) {
 
 BOOL CStdioFile::TakeLines(std::size_t end, LineBlock& block) {
     // Every line but the first lies in one chunk; the first may have grown across several.
-    const void* lineFeed = std::memchr(m_buffer + m_searched, '\n', end - m_searched);
+    const void* lineFeed = std::memchr(m_buffer.data + m_searched, '\n', end - m_searched);
     std::size_t firstEnd =
         lineFeed != nullptr
-            ? static_cast<std::size_t>(static_cast<const char*>(lineFeed) - m_buffer)
+            ? static_cast<std::size_t>(static_cast<const char*>(lineFeed) - m_buffer.data)
             : end;
     std::size_t firstLength = firstEnd - m_begin;
-    if (lineFeed != nullptr && firstLength > 0 && m_buffer[firstEnd - 1] == '\r') {
+    if (lineFeed != nullptr && firstLength > 0 && m_buffer.data[firstEnd - 1] == '\r') {
         --firstLength;  // the CR goes with the line end
     }
     if (firstLength > kMaxLineLength) {
         return Fail(Problem::LineTooLong);
     }
-    block.data = m_buffer + m_begin;
+    block.data = m_buffer.data + m_begin;
     block.size = end - m_begin;
     m_begin = m_searched = end;
     return TRUE;
@@ -301,7 +289,7 @@ BOOL CStdioFile::ReadLines(LineBlock& block) {
     for (;;) {
         // The last LF of what is read: all lines up to it are whole.
         for (std::size_t at = m_end; at > m_searched; --at) {
-            if (m_buffer[at - 1] == '\n') {
+            if (m_buffer.data[at - 1] == '\n') {
                 return TakeLines(at, block);
             }
         }

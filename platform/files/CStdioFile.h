@@ -103,18 +103,23 @@ class CStdioFile {
     sysfile::Error m_lastError;
     sysfile::Info m_opened;
     std::int64_t m_bytesRead = 0;
+    // `capacity` bytes from `data`, a page boundary inside `storage`: the system copies a read
+    // into whole pages fastest.
+    struct PageBuffer {
+        PageBuffer() = default;
+        explicit PageBuffer(std::size_t size);
+        std::unique_ptr<char[]> storage;
+        char* data = nullptr;
+        std::size_t capacity = 0;
+    };
+
     // Bytes [m_begin, m_end) are read and not yet returned; [m_begin, m_searched) hold no LF.
-    // kLinePadding zero bytes follow m_end; nothing past them is ever read. m_buffer is the
-    // first page boundary in m_storage.
-    std::unique_ptr<char[]> m_storage;
-    char* m_buffer = nullptr;
-    std::size_t m_capacity = 0;
+    // kLinePadding zero bytes follow m_end; nothing past them is ever read.
+    PageBuffer m_buffer;
     // A regular file's next chunk is read ahead into the spare buffer, after room for the
     // unfinished line; the two buffers then change places.
     std::unique_ptr<BackgroundRead> m_ahead;
-    std::unique_ptr<char[]> m_spareStorage;
-    char* m_spare = nullptr;
-    std::size_t m_spareCapacity = 0;
+    PageBuffer m_spare;
     std::size_t m_begin = 0;
     std::size_t m_searched = 0;
     std::size_t m_end = 0;
