@@ -131,10 +131,10 @@ class HugeLog {
 };
 
 TEST(HugeInput, KeepsMemoryBoundedByTheLongestLine) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    GTEST_SKIP() << "the bound is the plain build's: the sanitizers' bookkeeping is not the "
-                    "converter's memory";
-#endif
+    if (kSanitizerBuild) {
+        GTEST_SKIP() << "the bound is the plain build's: the sanitizers' bookkeeping is not the "
+                        "converter's memory";
+    }
     TempDir dir;
     HugeLog log;
     {

@@ -244,11 +244,9 @@ class ConverterFault : public ConverterFaults, public testing::WithParamInterfac
 TEST_P(ConverterFault, SaysWhyAndLosesNothing) {
     Launch launch;
     GetParam().arrange(m_dir, launch);
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    if (launch.memoryLimit != RLIM_INFINITY) {
+    if (kSanitizerBuild && launch.memoryLimit != RLIM_INFINITY) {
         GTEST_SKIP() << "the sanitizers reserve more address space than the limit allows";
     }
-#endif
     m_log = ReadBytes(Input());
     Converter converter(m_dir, launch);
     int status = converter.Wait();

@@ -19,6 +19,14 @@ inline std::string AsTestName(std::string_view text) {
     return name;
 }
 
+// Built under a sanitizer that reserves address space and keeps memory of its own: memory limits
+// and bounds hold for the plain build only.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitizerBuild = true;
+#else
+constexpr bool kSanitizerBuild = false;
+#endif
+
 // Names a parameterised test after its row's `name`, so a failure says which row it was.
 struct RowName {
     template <class Row>
