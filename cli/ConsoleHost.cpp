@@ -87,7 +87,7 @@ void ConsoleHost::OnRecordLine(std::int64_t lineNumber, std::string_view line,
         List(lineNumber, line, "unchanged", WhyLeftUnchanged(scan.shape));
         return;
     }
-    if (!WouldChange(line, scan)) {
+    if (!ChangesFor(line, scan).Any()) {
         return;
     }
     std::string change =

@@ -82,8 +82,18 @@ std::string RewriteLine(const std::string& line) {
     if (on == nullptr || off == nullptr || off->value.empty()) {
         return line;
     }
-    return line.substr(0, on->start) + "<TIME_ON:" + std::to_string(off->value.size()) + ">" +
-           off->value + line.substr(on->end);
+    // The start's date becomes the end's when the record gives both as dates; the value keeps
+    // its size, so the places found above still hold.
+    std::string dated = line;
+    const Field* date = Named(fields, "QSO_DATE");
+    const Field* dateOff = Named(fields, "QSO_DATE_OFF");
+    static const std::regex eightDigits("[0-9]{8}");
+    if (date != nullptr && dateOff != nullptr && std::regex_match(date->value, eightDigits) &&
+        std::regex_match(dateOff->value, eightDigits)) {
+        dated.replace(date->end - date->value.size(), date->value.size(), dateOff->value);
+    }
+    return dated.substr(0, on->start) + "<TIME_ON:" + std::to_string(off->value.size()) + ">" +
+           off->value + dated.substr(on->end);
 }
 
 std::string ConvertedFile(std::string_view bytes) {

@@ -121,7 +121,7 @@ TEST(Converter, CheckGivesEachRecordOnePlainLine) {
               "1\tK3AB\t-\tunchanged\tno TIME_ON field\n"
               "2\tK4AB\t-\tunchanged\tTIME_OFF is empty\n"
               "3\tK5\\x09A\\x5CB\t2024\\xC1\\xC2\\x0D\\x01\tunchanged\tno TIME_OFF field\n"
-              "5\t-\t-\tunchanged\tno TIME_OFF field\n");
+              "5\tK6AB\t-\tunchanged\tno TIME_OFF field\n");
 }
 
 TEST(Converter, SummaryCountsInTheSingular) {
