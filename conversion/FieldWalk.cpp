@@ -1,6 +1,9 @@
 // conversion/FieldWalk.cpp: a field's name, length and value, and the way to the next field.
 #include "conversion/FieldWalk.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -9,7 +12,10 @@ namespace fieldwalk {
 
 namespace {
 
-constexpr std::ptrdiff_t kMaxLengthDigits = 9;  // keeps every declared length within an int
+// A declared length may have any number of digits, leading zeros included. Past this value it
+// is already longer than any line can be, so it stops growing there: no digit count overflows
+// it, with a 32-bit size_t as with a 64-bit one.
+constexpr std::size_t kLongerThanAnyLine = SIZE_MAX / 16;
 
 bool IsAsciiLetter(char ch) {
     return (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z');
@@ -93,8 +99,8 @@ const char* NextOpeningBracket(const char* from, const char* end) {
 [[gnu::noinline]] Value ReadLength(const char* at, const char* end) {
     const char* digits = at;
     std::size_t length = 0;
-    for (; at < end && IsAsciiDigit(*at) && at - digits < kMaxLengthDigits; ++at) {
-        length = length * 10 + static_cast<std::size_t>(*at - '0');
+    for (; at < end && IsAsciiDigit(*at); ++at) {
+        length = std::min(length * 10 + static_cast<std::size_t>(*at - '0'), kLongerThanAnyLine);
     }
     if (at == digits) {
         return {nullptr, 0};
