@@ -211,7 +211,11 @@ TEST(Converter, AnswersHelpAndVersion) {
     EXPECT_EQ(Convert(dir, "-h").out, help.out);
     Result version = Convert(dir, "--version");
     EXPECT_EQ(version.exitCode, 0);
-    EXPECT_EQ(version.out, "halvrin-convert " HALVRIN_VERSION_TEXT "\n");
+    // The version alone on the first line, for scripts; the copyright and licence after it.
+    EXPECT_EQ(version.out.substr(0, version.out.find('\n') + 1),
+              "halvrin-convert " HALVRIN_VERSION_TEXT "\n");
+    EXPECT_NE(version.out.find("\nCopyright (C) 2026 The Halvrin developers\n"), std::string::npos);
+    EXPECT_NE(version.out.find("\nLicense MIT: "), std::string::npos);
     EXPECT_TRUE(fs::is_empty(dir.Path()));
 }
 
