@@ -84,13 +84,14 @@ void PrintSummary(const CommandLine& command, const RunTally& tally, const Conso
     std::string summary =
         Count(tally.lines, "line", "lines") + ", " +
         Count(tally.recordsGivenTimeOff, "record given its", "records given their") +
-        " TIME_OFF, " + Count(tally.recordsLeftUnchanged, "record line", "record lines") +
-        " left unchanged";
+        " TIME_OFF (" + std::to_string(tally.timesAlreadyEqual) + " already had it), " +
+        Count(tally.datesMoved, "record given its", "records given their") +
+        " QSO_DATE_OFF as QSO_DATE, " +
+        Count(tally.recordsLeftUnchanged, "record line", "record lines") + " left unchanged";
     if (command.action == CommandLine::Action::Check) {
-        std::int64_t midnight = host.RecordsEndingBeforeStart();
         summary += "; " + Count(tally.linesChanged, "line", "lines") + " would change, " +
-                   Count(midnight, "record has a", "records have a") + " TIME_OFF earlier than " +
-                   (midnight == 1 ? "its" : "their") + " TIME_ON; nothing written";
+                   Count(host.RecordsForALook(), "record", "records") +
+                   " listed for a look; nothing written";
     }
     console::Write(console::Stream::Error, summary + "\n");
 }
