@@ -84,7 +84,7 @@ void PrintSummary(const CommandLine& command, const RunTally& tally, const Conso
     std::string summary =
         Count(tally.lines, "line", "lines") + ", " +
         Count(tally.recordsGivenTimeOff, "record given its", "records given their") +
-        " TIME_OFF (" + std::to_string(tally.timesAlreadyEqual) + " already had it), " +
+        " TIME_OFF (" + std::to_string(tally.TimesAlreadyEqual()) + " already had it), " +
         Count(tally.datesMoved, "record given its", "records given their") +
         " QSO_DATE_OFF as QSO_DATE, " +
         Count(tally.recordsLeftUnchanged, "record line", "record lines") + " left unchanged";

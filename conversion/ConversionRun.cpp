@@ -135,7 +135,7 @@ bool ConvertBlock(const LineBlock& block, LogSink& sink, ConversionHost& host, b
             Tally(tally, scan);
             LineChanges changes = RewriteTimeOnInPlace(line, scan, scratch);
             tally.linesChanged += changes.Any() ? 1 : 0;
-            tally.timesAlreadyEqual += scan.IsRewritable() && !changes.timeOn ? 1 : 0;
+            tally.timeOnsChanged += changes.timeOn ? 1 : 0;
             tally.datesMoved += changes.qsoDate ? 1 : 0;
         }
         written = writer.Line(start, next, line, crLf && line.data == start);

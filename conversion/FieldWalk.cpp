@@ -185,21 +185,45 @@ Field FirstField(const char* begin, const char* end) {
     return FieldFrom(begin, *afterName == ':' ? afterName : NameStop(afterName, end), end);
 }
 
+// A field named QSO_DATE_OFF is found by the "F:" that ends its name, 12 bytes after its '<':
+// after the times few names end in F, and a usual record has none there. Only one that can hold
+// a date matters (the first such field decides, and one too short for a date means no date
+// step), so the "F:" must leave room for at least "8>" and 8 digits before the line's end.
+constexpr std::ptrdiff_t kLastLetterAt = 12;
+constexpr std::ptrdiff_t kRoomAfterLastLetter = 12;
+static_assert(kQsoDateOffStart.substr(kLastLetterAt) == "F:");
+
+namespace {
+
+// True when kQsoDateOffStart begins at `open`, a place before `end`.
+bool StartsAt(const char* open, const char* end) {
+    return open < end && std::memcmp(open, kQsoDateOffStart.data(), kQsoDateOffStart.size()) == 0;
+}
+
+}  // namespace
+
 #if defined(__SSE2__)
 
-// Sixteen places a step: each '<' followed by 'Q' is looked at closer.
+// Thirty-two places a step: the usual step only asks whether an "F:" is there at all.
 bool MayHoldQsoDateOff(const char* from, const char* end) {
-    const __m128i less = _mm_set1_epi8('<');
-    const __m128i letter = _mm_set1_epi8('Q');
-    for (const char* chunk = from; chunk < end; chunk += 16) {
-        __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chunk));
-        __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chunk + 1));
-        auto starts = static_cast<unsigned>(_mm_movemask_epi8(
-            _mm_and_si128(_mm_cmpeq_epi8(here, less), _mm_cmpeq_epi8(next, letter))));
-        for (; starts != 0; starts &= starts - 1) {
-            const char* open = chunk + __builtin_ctz(starts);
-            if (open < end &&
-                std::memcmp(open, kQsoDateOffStart.data(), kQsoDateOffStart.size()) == 0) {
+    const __m128i letter = _mm_set1_epi8('F');
+    const __m128i colon = _mm_set1_epi8(':');
+    auto pairsAt = [&](const char* at) {
+        __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 1));
+        return _mm_and_si128(_mm_cmpeq_epi8(here, letter), _mm_cmpeq_epi8(next, colon));
+    };
+    for (const char* chunk = from + kLastLetterAt; chunk + kRoomAfterLastLetter <= end;
+         chunk += 32) {
+        __m128i low = pairsAt(chunk);
+        __m128i high = pairsAt(chunk + 16);
+        if (_mm_movemask_epi8(_mm_or_si128(low, high)) == 0) {
+            continue;
+        }
+        auto hits = static_cast<unsigned>(_mm_movemask_epi8(low)) |
+                    static_cast<unsigned>(_mm_movemask_epi8(high)) << 16;
+        for (; hits != 0; hits &= hits - 1) {
+            if (StartsAt(chunk + __builtin_ctz(hits) - kLastLetterAt, end)) {
                 return true;
             }
         }
@@ -209,15 +233,16 @@ bool MayHoldQsoDateOff(const char* from, const char* end) {
 
 #else
 
+// Eight places a step, for processors without SSE2.
 bool MayHoldQsoDateOff(const char* from, const char* end) {
-    for (const char* open = from; open < end; ++open) {
-        open =
-            static_cast<const char*>(std::memchr(open, '<', static_cast<std::size_t>(end - open)));
-        if (open == nullptr) {
-            return false;
-        }
-        if (std::memcmp(open, kQsoDateOffStart.data(), kQsoDateOffStart.size()) == 0) {
-            return true;
+    for (const char* chunk = from + kLastLetterAt; chunk + kRoomAfterLastLetter <= end;
+         chunk += 8) {
+        std::uint64_t hits = ZeroBytes(Load8(chunk) ^ (kEveryByte * 'F')) &
+                             ZeroBytes(Load8(chunk + 1) ^ (kEveryByte * ':'));
+        for (; hits != 0; hits &= hits - 1) {
+            if (StartsAt(chunk + (__builtin_ctzll(hits) >> 3) - kLastLetterAt, end)) {
+                return true;
+            }
         }
     }
     return false;
@@ -225,10 +250,7 @@ bool MayHoldQsoDateOff(const char* from, const char* end) {
 
 #endif
 
-void FindDatesAfter(const char* from, const char* end, FieldsFound& found) {
-    if (!found.WantsDatesAfter(from, end)) {
-        return;
-    }
+void WalkToDates(const char* from, const char* end, FieldsFound& found) {
     for (Field field = NextField(from, end); field.open != nullptr && !found.NoteDate(field);
          field = NextField(field.ValueEnd(), end)) {
     }

@@ -2,7 +2,6 @@
 // the scanner that follows a log's records both walk this way.
 #pragma once
 
-#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -110,19 +109,60 @@ Field FirstField(const char* begin, const char* end);
 // start, so where they are nowhere after the times, the walk need not go on for the date.
 constexpr std::string_view kQsoDateOffStart = "<QSO_DATE_OFF:";
 
-// True when `kQsoDateOffStart` may begin in [from, end): never false where it does.
+// True when a field named QSO_DATE_OFF whose value can be a date may begin in [from, end): never
+// false where one does.
 bool MayHoldQsoDateOff(const char* from, const char* end);
 
-// One of the rule's fields where a line holds it.
-struct RuleField {
-    RuleName name = kOtherName;
-    TimeField where;
+// True when the 8 bytes at `at` are ASCII digits, as a date is written: each byte is 0x30 to
+// 0x3F, and stays below 0x40 when 6 is added (no byte carries into the next).
+inline bool AreEightDigits(const char* at) {
+    constexpr std::uint64_t kHighNibbles = 0xF0F0F0F0F0F0F0F0u;
+    constexpr std::uint64_t kThrees = 0x3030303030303030u;
+    std::uint64_t word = Load8(at);
+    return (word & kHighNibbles) == kThrees &&
+           ((word + 0x0606060606060606u) & kHighNibbles) == kThrees;
+}
+
+// Where a date field's value starts, or why there is none to read: no such field, or one whose
+// value cannot be a date (not 8 bytes long).
+constexpr int kNoField = -1;
+constexpr int kNoDate = -2;
+
+inline int DateValueAt(const TimeField& field) {
+    return field.valueLength == kDateSize ? field.valueStart : kNoDate;
+}
+
+// The first of each of the rule's fields that a stretch of a line holds, places counted from the
+// stretch's start.
+struct RuleFieldsAt {
+    bool hasTimeOn = false;
+    bool hasTimeOff = false;
+    TimeField timeOn;
+    TimeField timeOff;
+    int qsoDate = kNoField;  // DateValueAt() of the first QSO_DATE
+    int qsoDateOff = kNoField;
+
+    // Notes the field if it is the first of its name; true if it was.
+    bool NoteFirst(RuleName name, const TimeField& where) {
+        bool* found = name == kTimeOn ? &hasTimeOn : name == kTimeOff ? &hasTimeOff : nullptr;
+        int* date = name == kQsoDate ? &qsoDate : name == kQsoDateOff ? &qsoDateOff : nullptr;
+        if (found != nullptr && !*found) {
+            *found = true;
+            (name == kTimeOn ? timeOn : timeOff) = where;
+            return true;
+        }
+        if (date != nullptr && *date == kNoField) {
+            *date = DateValueAt(where);
+            return true;
+        }
+        return false;
+    }
 };
 
 // Notes a record's two time fields, and the date step's two date fields, in its scan as the walk
-// comes to them: the first of each name. The scan is written where it will be returned: a scan
-// built member by member and then copied whole makes the processor wait for each small store
-// before the wide load that copies it.
+// comes to them: the first of each name. The times are written where the scan will be returned:
+// a scan built member by member and then copied whole makes the processor wait for each small
+// store before the wide load that copies it.
 class FieldsFound {
   public:
     FieldsFound(const char* begin, RecordScan& scan) : m_begin(begin), m_scan(scan) {}
@@ -134,35 +174,36 @@ class FieldsFound {
                                 static_cast<int>(field.value.start - m_begin),
                                 static_cast<int>(field.value.length)});
         }
-        return BothTimes();
+        return m_foundOn && m_foundOff;
     }
 
     bool NoneFound() const { return !m_foundOn && !m_foundOff; }
 
-    // True when, the times found with the field that ends at `from`, the date step needs a field
-    // that may lie further on.
-    bool WantsDatesAfter(const char* from, const char* end) const {
-        if ((m_foundDate && m_foundDateOff) || m_scan.timeOff.valueLength == 0) {
-            return false;
+    // The fields of a stretch that starts at `from`, when no time was found before it.
+    void NoteStretch(const char* from, const RuleFieldsAt& stretch) {
+        int base = static_cast<int>(from - m_begin);
+        m_scan.timeOn = Moved(stretch.timeOn, base);
+        m_scan.timeOff = Moved(stretch.timeOff, base);
+        m_foundOn = m_foundOff = true;
+        if (m_qsoDate == kNoField) {
+            m_qsoDate = stretch.qsoDate >= 0 ? stretch.qsoDate + base : stretch.qsoDate;
         }
-        return m_foundDateOff || MayHoldQsoDateOff(from, end);
+        if (m_qsoDateOff == kNoField) {
+            m_qsoDateOff = stretch.qsoDateOff >= 0 ? stretch.qsoDateOff + base : stretch.qsoDateOff;
+        }
+    }
+
+    // True when, the times found with the field that ends at `from`, the date step may need a
+    // field further on. (It asks nothing more of the usual record, which has no end date among
+    // the fields so far: a record that turns out to need no date step costs a walk at most.)
+    bool WantsDatesAfter(const char* from, const char* end) const {
+        return m_qsoDateOff == kNoField ? MayHoldQsoDateOff(from, end) : m_qsoDate == kNoField;
     }
 
     // Notes a field after the times; true once both dates are found.
     bool NoteDate(const Field& field) {
         Note(field);
-        return m_foundDate && m_foundDateOff;
-    }
-
-    // Notes fields found together, at places counted from `from`.
-    void NoteAll(const char* from, const RuleField* fields, std::size_t count) {
-        int base = static_cast<int>(from - m_begin);
-        for (const RuleField* field = fields; field != fields + count; ++field) {
-            TimeField where = field->where;
-            where.start += base;
-            where.valueStart += base;
-            NoteAt(field->name, where);
-        }
+        return m_qsoDate != kNoField && m_qsoDateOff != kNoField;
     }
 
     // Gives the scan its shape, and its date step if it has one, once the walk has ended.
@@ -171,62 +212,65 @@ class FieldsFound {
                        : !m_foundOff                     ? RecordLineShape::TimeOffMissing
                        : m_scan.timeOff.valueLength == 0 ? RecordLineShape::TimeOffEmpty
                                                          : RecordLineShape::Rewritable;
-        if (m_scan.shape == RecordLineShape::Rewritable && m_foundDate && m_foundDateOff &&
-            IsDate(m_date) && IsDate(m_dateOff)) {
-            m_scan.qsoDateValue = m_date.valueStart;
-            m_scan.qsoDateOffValue = m_dateOff.valueStart;
+        if (m_qsoDate >= 0 && m_qsoDateOff >= 0 && m_scan.shape == RecordLineShape::Rewritable &&
+            AreEightDigits(m_begin + m_qsoDate) && AreEightDigits(m_begin + m_qsoDateOff)) {
+            m_scan.qsoDateValue = m_qsoDate;
+            m_scan.qsoDateOffValue = m_qsoDateOff;
         }
     }
 
   private:
-    bool BothTimes() const { return m_foundOn && m_foundOff; }
-
     void NoteAt(RuleName name, const TimeField& where) {
         switch (name) {
             case kTimeOn:
-                NoteFirst(m_foundOn, m_scan.timeOn, where);
+                if (!m_foundOn) {
+                    m_scan.timeOn = where;
+                    m_foundOn = true;
+                }
                 break;
             case kTimeOff:
-                NoteFirst(m_foundOff, m_scan.timeOff, where);
+                if (!m_foundOff) {
+                    m_scan.timeOff = where;
+                    m_foundOff = true;
+                }
                 break;
             case kQsoDate:
-                NoteFirst(m_foundDate, m_date, where);
-                break;
-            case kQsoDateOff:
-                NoteFirst(m_foundDateOff, m_dateOff, where);
+                if (m_qsoDate == kNoField) {
+                    m_qsoDate = DateValueAt(where);
+                }
                 break;
             default:
+                if (m_qsoDateOff == kNoField) {
+                    m_qsoDateOff = DateValueAt(where);
+                }
                 break;
         }
     }
 
-    static void NoteFirst(bool& found, TimeField& field, const TimeField& where) {
-        if (!found) {
-            field = where;
-            found = true;
-        }
-    }
-
-    // Eight ASCII digits, as a date is written.
-    bool IsDate(const TimeField& field) const {
-        const char* value = m_begin + field.valueStart;
-        return field.valueLength == kDateSize &&
-               std::all_of(value, value + kDateSize, IsAsciiDigit);
+    static TimeField Moved(TimeField field, int base) {
+        field.start += base;
+        field.valueStart += base;
+        return field;
     }
 
     const char* m_begin;
     RecordScan& m_scan;
-    TimeField m_date;
-    TimeField m_dateOff;
     bool m_foundOn = false;
     bool m_foundOff = false;
-    bool m_foundDate = false;
-    bool m_foundDateOff = false;
+    int m_qsoDate = kNoField;  // DateValueAt() of the first QSO_DATE
+    int m_qsoDateOff = kNoField;
 };
+
+// Walks on from `from`, after the times, to the date step's fields.
+void WalkToDates(const char* from, const char* end, FieldsFound& found);
 
 // After a walk that found both times with the field ending at `from`: walks on for the date
 // step's fields while the record may have them.
-void FindDatesAfter(const char* from, const char* end, FieldsFound& found);
+inline void FindDatesAfter(const char* from, const char* end, FieldsFound& found) {
+    if (found.WantsDatesAfter(from, end)) {
+        WalkToDates(from, end, found);
+    }
+}
 
 // The walk over [begin, end), which may be read kLinePadding bytes past its end. At each '<': a
 // data specifier ("<" name ":" length [":" type] ">") starts a field whose value is skipped by

@@ -129,18 +129,6 @@ using Stretch = RecordScanner::ExpectedStretch;
 // bytes of padding after a line: then those 64 bytes lie within the line and its padding.
 constexpr unsigned kShortestStretch = 33;
 
-// Notes a rule field of the stretch, the first of its name only; true when it is the first.
-bool NoteFirstOfName(Stretch& made, RuleName name, const TimeField& where) {
-    const RuleField* begin = made.ruleFields;
-    const RuleField* end = begin + made.ruleFieldCount;
-    auto named = [&](const RuleField& field) { return field.name == name; };
-    if (name == kOtherName || std::find_if(begin, end, named) != end) {
-        return false;
-    }
-    made.ruleFields[made.ruleFieldCount++] = {name, where};
-    return true;
-}
-
 // Runs the kept fields from `first` on together, up to the value of the later of the two times;
 // false when a field on the way has no one-digit length or the stretch would not fit.
 bool RunTogether(const Expected* kept, std::size_t count, std::size_t first, Stretch& stretch) {
@@ -158,7 +146,7 @@ bool RunTogether(const Expected* kept, std::size_t count, std::size_t first, Str
                         static_cast<int>(offset + field.wholeSize),
                         static_cast<int>(field.valueEnd - field.wholeSize)};
         auto name = RuleName{field.name};
-        if (NoteFirstOfName(made, name, where) && (name == kTimeOn || name == kTimeOff)) {
+        if (made.ruleFields.NoteFirst(name, where) && (name == kTimeOn || name == kTimeOff)) {
             ++timesFound;
         }
         offset += field.valueEnd;
@@ -240,7 +228,7 @@ KeptNews NoteTimes(const char* begin, const char* end, Expected* expectedFirst,
     for (Expected* next = expectedFirst; next != expectedEnd; ++next) {
         if (next == stretchStart && times.NoneFound() && from + stretch.size <= end) {
             if (StretchAt(from, stretch)) {
-                times.NoteAll(from, stretch.ruleFields, stretch.ruleFieldCount);
+                times.NoteStretch(from, stretch.ruleFields);
                 news.timesEnd = from + stretch.size;
                 return news;
             }

@@ -48,8 +48,7 @@ class RecordScanner {
         std::uint64_t wantedBytes[8] = {};     // the same, a byte each
         std::size_t size = 0;                  // 0 while there is no stretch
         std::size_t firstField = kFieldsKept;  // the kept field it starts at; none while past them
-        fieldwalk::RuleField ruleFields[4];    // counted from the stretch's start
-        std::size_t ruleFieldCount = 0;
+        fieldwalk::RuleFieldsAt ruleFields;    // counted from the stretch's start
     };
 
   private:

@@ -157,6 +157,16 @@ const RuleCase kRuleCases[] = {
      kDated + "<TIME_ON:6>000100 <TIME_OFF:6>000100 <QSO_DATE_OFF:8>20240602 <BAND:3>20M "
               "<QSO_DATE:8>20240602 <EOR>",
      Shape::Rewritable},
+    {"an end date right after the times ends the line",
+     kDated + "<QSO_DATE:8>20240601<TIME_ON:6>235900<TIME_OFF:6>000100<QSO_DATE_OFF:8>20240602",
+     kDated + "<QSO_DATE:8>20240602<TIME_ON:6>000100<TIME_OFF:6>000100<QSO_DATE_OFF:8>20240602",
+     Shape::Rewritable},
+    {"an end date 32 bytes on ends the line",
+     kDated + "<QSO_DATE:8>20240601<TIME_ON:6>235900<TIME_OFF:6>000100<NOTES:22>" +
+         std::string(22, '.') + "<QSO_DATE_OFF:8>20240602",
+     kDated + "<QSO_DATE:8>20240602<TIME_ON:6>000100<TIME_OFF:6>000100<NOTES:22>" +
+         std::string(22, '.') + "<QSO_DATE_OFF:8>20240602",
+     Shape::Rewritable},
     {"a TIME_ON rebuilt before the date",
      kDated + "<TIME_ON:4>2359 <TIME_OFF:6>000100 <QSO_DATE:8>20240601 <QSO_DATE_OFF:8>20240602",
      kDated + "<TIME_ON:6>000100 <TIME_OFF:6>000100 <QSO_DATE:8>20240602 <QSO_DATE_OFF:8>20240602",
