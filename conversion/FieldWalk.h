@@ -2,6 +2,7 @@
 // the scanner that follows a log's records both walk this way.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -179,6 +180,15 @@ class FieldsFound {
 
     bool NoneFound() const { return !m_foundOn && !m_foundOff; }
 
+    // The end of the later of the two times, where the walk to them stopped; none unless both
+    // were found.
+    const char* TimesEnd() const {
+        if (!m_foundOn || !m_foundOff) {
+            return nullptr;
+        }
+        return m_begin + std::max(m_scan.timeOn.End(), m_scan.timeOff.End());
+    }
+
     // The fields of a stretch that starts at `from`, when no time was found before it.
     void NoteStretch(const char* from, const RuleFieldsAt& stretch) {
         int base = static_cast<int>(from - m_begin);
@@ -264,10 +274,11 @@ class FieldsFound {
 // Walks on from `from`, after the times, to the date step's fields.
 void WalkToDates(const char* from, const char* end, FieldsFound& found);
 
-// After a walk that found both times with the field ending at `from`: walks on for the date
+// After the walk to the times: when it found both, walks on from the later one for the date
 // step's fields while the record may have them.
-inline void FindDatesAfter(const char* from, const char* end, FieldsFound& found) {
-    if (found.WantsDatesAfter(from, end)) {
+inline void FindDatesAfter(const char* end, FieldsFound& found) {
+    const char* from = found.TimesEnd();
+    if (from != nullptr && found.WantsDatesAfter(from, end)) {
         WalkToDates(from, end, found);
     }
 }

@@ -194,12 +194,10 @@ bool StretchAt(const char* from, const Stretch& stretch) {
 
 #endif
 
-// What a scan learnt of the kept bytes themselves, and where the walk to the times stopped.
+// What a scan learnt of the kept bytes themselves.
 struct KeptNews {
-    bool keptAnew = false;           // a kept field was replaced
-    bool stretchMissed = false;      // the stretch's bytes were not the record's
-    const char* timesEnd = nullptr;  // the end of the field that completed the two times; none
-                                     // when the walk ended first
+    bool keptAnew = false;       // a kept field was replaced
+    bool stretchMissed = false;  // the stretch's bytes were not the record's
 };
 
 // Notes the record's times (and the dates on the way), each field after the first looked for
@@ -211,14 +209,10 @@ KeptNews NoteTimes(const char* begin, const char* end, Expected* expectedFirst,
     const char* from = UsualMarkerValueEnd(begin);
     if (from == nullptr) {
         field = FirstField(begin, end);
-        if (field.open == nullptr) {
+        if (field.open == nullptr || times.Note(field)) {
             return news;
         }
         from = field.ValueEnd();
-        if (times.Note(field)) {
-            news.timesEnd = from;
-            return news;
-        }
     } else if (from > end) {
         return news;  // the marker's value runs past the line's end
     }
@@ -229,7 +223,6 @@ KeptNews NoteTimes(const char* begin, const char* end, Expected* expectedFirst,
         if (next == stretchStart && times.NoneFound() && from + stretch.size <= end) {
             if (StretchAt(from, stretch)) {
                 times.NoteStretch(from, stretch.ruleFields);
-                news.timesEnd = from + stretch.size;
                 return news;
             }
             news.stretchMissed = true;
@@ -243,14 +236,10 @@ KeptNews NoteTimes(const char* begin, const char* end, Expected* expectedFirst,
                                                                 : nullptr;
         if (valueEnd == nullptr) {
             field = FieldNotAsExpected(expected, from, end, news.keptAnew);
-            if (field.open == nullptr) {
+            if (field.open == nullptr || times.Note(field)) {
                 return news;
             }
             from = field.ValueEnd();
-            if (times.Note(field)) {
-                news.timesEnd = from;
-                return news;
-            }
             continue;
         }
         if (valueEnd > end) {
@@ -262,18 +251,13 @@ KeptNews NoteTimes(const char* begin, const char* end, Expected* expectedFirst,
             const char* valueStart = stop[2] == '>' ? stop + 3 : stop + 4;
             Value value{valueStart, static_cast<std::size_t>(valueEnd - valueStart)};
             if (times.Note({from + expected.open, stop, value, RuleName{expected.name}})) {
-                news.timesEnd = valueEnd;
                 return news;
             }
         }
         from = valueEnd;
     }
-    for (field = NextFieldSearched(from, end); field.open != nullptr;
+    for (field = NextFieldSearched(from, end); field.open != nullptr && !times.Note(field);
          field = NextFieldSearched(field.ValueEnd(), end)) {
-        if (times.Note(field)) {
-            news.timesEnd = field.ValueEnd();
-            break;
-        }
     }
     return news;
 }
@@ -286,9 +270,7 @@ RecordScan RecordScanner::Scan(const LineView& line) {
         FieldsFound found(line.data, scan);
         KeptNews news = NoteTimes(line.data, end, m_expected.data(),
                                   m_expected.data() + m_expected.size(), m_stretch, found);
-        if (news.timesEnd != nullptr) {
-            FindDatesAfter(news.timesEnd, end, found);
-        }
+        FindDatesAfter(end, found);
         found.Finish();
         if (news.stretchMissed) {
             m_stretchFrom = m_stretch.firstField + 1;

@@ -84,12 +84,8 @@ bool CopyValue(const char* from, char* to, std::size_t size) {
 RecordScan ScanRuleFields(const char* begin, const char* end) {
     RecordScan scan;
     FieldsFound found(begin, scan);
-    Field field = FirstField(begin, end);
-    for (; field.open != nullptr && !found.Note(field); field = NextField(field.ValueEnd(), end)) {
-    }
-    if (field.open != nullptr) {
-        FindDatesAfter(field.ValueEnd(), end, found);
-    }
+    WalkFields(begin, end, [&](const Field& field) { return found.Note(field); });
+    FindDatesAfter(end, found);
     found.Finish();
     return scan;
 }
