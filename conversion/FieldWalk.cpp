@@ -1,7 +1,7 @@
 // conversion/FieldWalk.cpp: a field's name, length and value, and the way to the next field.
 #include "conversion/FieldWalk.h"
 
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(HALVRIN_PORTABLE_SCAN)
 #include <emmintrin.h>
 #endif
 
@@ -17,7 +17,7 @@ bool IsAsciiLetter(char ch) {
 
 constexpr std::uint64_t kTimeOffName = Pack("TIME_OFF");
 
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(HALVRIN_PORTABLE_SCAN)
 
 // The first ':', '<' or '>' from `from` on; at or past `end` when there is none before it.
 // Sixteen bytes a step, which covers nearly every field name at once.
