@@ -59,12 +59,20 @@ BOOL CStdioFile::Attach(sysfile::Handle file, bool owned) {
     m_lastError = {};
     m_bytesRead = 0;
     if (!sysfile::InfoOf(file, m_opened)) {
+        // A file the system will not describe may be any file, the output named too: a regular
+        // file of unknown identity, which nothing may be written over. Only a handle that is no
+        // file at all is something else.
         m_opened = sysfile::Info{};
-        m_opened.kind = sysfile::Kind::Other;
+        m_opened.kind = sysfile::IsBadHandle(sysfile::LastError()) ? sysfile::Kind::Other
+                                                                   : sysfile::Kind::Regular;
     }
     m_buffer = PageBuffer(UsualCapacity());
     std::memset(m_buffer.data, 0, kLinePadding);
     m_begin = m_searched = m_end = 0;
+    m_startOffset = 0;
+    if (m_opened.kind == sysfile::Kind::Regular) {
+        m_startOffset = std::max<std::int64_t>(0, sysfile::CurrentOffset(file));
+    }
     return TRUE;
 }
 
@@ -79,14 +87,24 @@ void CStdioFile::Close() {
 }
 
 // A file another program cut short, rewrote or appended to while we read it would give a copy
-// that is neither the old log nor the new one.
-bool CStdioFile::ChangedSinceOpened() {
-    sysfile::Info now;
-    if (m_opened.kind != sysfile::Kind::Regular || !m_opened.identity.known ||
-        !sysfile::InfoOf(m_file, now)) {
-        return false;
+// that is neither the old log nor the new one, and so would reads that ended early (a network or
+// FUSE file system): at its end, a regular file must be as it was when opened, and every byte of
+// it read (from where a standard input given part-read began). The change time catches an edit
+// whose modification time was set back.
+BOOL CStdioFile::CheckWholeFileRead() {
+    if (m_opened.kind != sysfile::Kind::Regular || !m_opened.identity.known) {
+        return FALSE;
     }
-    return now.size != m_opened.size || now.modified != m_opened.modified;
+    sysfile::Info now;
+    if (!sysfile::InfoOf(m_file, now)) {
+        m_lastError = sysfile::LastError();
+        return Fail(Problem::System);
+    }
+    if (now.size != m_opened.size || now.modified != m_opened.modified ||
+        now.changed != m_opened.changed) {
+        return Fail(Problem::Changed);
+    }
+    return m_bytesRead != m_opened.size - m_startOffset ? Fail(Problem::SizeDiffers) : FALSE;
 }
 
 BOOL CStdioFile::Fail(Problem problem) {
@@ -191,11 +209,6 @@ CStdioFile::Found CStdioFile::FindLineEnd(Search search, std::size_t& lineFeed) 
     }
 }
 
-// The end of the input, every line handed out: FALSE, and a failure if the file changed.
-BOOL CStdioFile::NothingLeft() {
-    return ChangedSinceOpened() ? Fail(Problem::Changed) : FALSE;
-}
-
 BOOL CStdioFile::TakeLine(std::size_t end, std::size_t next, LineView& line) {
     if (end - m_begin > kMaxLineLength) {
         return Fail(Problem::LineTooLong);
@@ -217,7 +230,7 @@ BOOL CStdioFile::ReadLine(LineView& line) {
             return TakeLine(crBefore ? lineFeed - 1 : lineFeed, lineFeed + 1, line);
         }
         case Found::AtEnd:
-            return m_end > m_begin ? TakeLine(m_end, m_end, line) : NothingLeft();
+            return m_end > m_begin ? TakeLine(m_end, m_end, line) : CheckWholeFileRead();
         case Found::Failed:
             break;
     }
@@ -253,7 +266,7 @@ BOOL CStdioFile::ReadLines(LineBlock& block) {
         case Found::LineFeed:
             return TakeLines(lineFeed + 1, block);
         case Found::AtEnd:
-            return m_end > m_begin ? TakeLines(m_end, block) : NothingLeft();
+            return m_end > m_begin ? TakeLines(m_end, block) : CheckWholeFileRead();
         case Found::Failed:
             break;
     }

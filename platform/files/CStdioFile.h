@@ -41,7 +41,8 @@ class CStdioFile {
         None,
         System,       // the system's read failed: LastError() says why
         LineTooLong,  // a line longer than kMaxLineLength
-        Changed,      // the file's size or time changed while it was read
+        Changed,      // the file's size or times changed while it was read
+        SizeDiffers,  // the reads gave more or fewer bytes than the file has
     };
 
     // `chunkSize`: how much one read from the file takes; small sizes let tests put line ends
@@ -89,10 +90,9 @@ class CStdioFile {
     void MakeRoom(std::size_t extra);
     void Reallocate(std::size_t capacity);
     std::size_t UsualCapacity() const;
-    BOOL NothingLeft();
     BOOL Fail(Problem problem);
     BOOL Attach(sysfile::Handle file, bool owned);
-    bool ChangedSinceOpened();
+    BOOL CheckWholeFileRead();
     BOOL TakeLine(std::size_t end, std::size_t next, LineView& line);
     BOOL TakeLines(std::size_t end, LineBlock& block);
 
@@ -104,6 +104,7 @@ class CStdioFile {
     sysfile::Error m_lastError;
     sysfile::Info m_opened;
     std::int64_t m_bytesRead = 0;
+    std::int64_t m_startOffset = 0;  // where reading began: not 0 for a part-read standard input
     // `capacity` bytes from `data`, a page boundary inside `storage`: the system copies a read
     // into whole pages fastest.
     struct PageBuffer {
