@@ -4,7 +4,8 @@
 # same six-digit rewrite in mawk, perl, python and sed; all in one run, as medians of rounds in
 # which the commands take turns, quoted as ratios to the limit. Then: replacing an existing
 # output against cp doing the same, a control pair (one command measured twice, to show the
-# machine's noise), the read-size sweep, the scanner's portable path, both pinned to one
+# machine's noise), the block copy syncing its output as the converter does (the fair limit for
+# the cost of writing through to the disk), the read-size sweep, the scanner's portable path, both pinned to one
 # processor, the threads and processes the converter starts, instructions per record
 # (callgrind), and peak memory from 10k to 5M records. Wall and processor (user + system) time
 # are both measured.
@@ -65,6 +66,7 @@ run() {
     case $name in
         copy) "$tools/halvrin-block-copy" "$log" "$out" ;;
         lines) "$tools/halvrin-block-copy" --lines "$log" "$out" ;;
+        copy-sync) "$tools/halvrin-block-copy" --sync "$log" "$out" ;;
         convert | control) "$convert" --quiet "$log" "$out" ;;
         pinned-copy) taskset -c 0 "$tools/halvrin-block-copy" "$log" "$out" ;;
         pinned-convert) taskset -c 0 "$convert" --quiet "$log" "$out" ;;
@@ -97,7 +99,7 @@ time_once() {  # name, column (file|null|replace), output
     cpu[$1.$2]+="$(awk -v u="$user" -v s="$system" 'BEGIN {printf "%.0f", (u + s) * 1000}') "
 }
 
-fast=(copy lines convert control pinned-copy pinned-convert portable)
+fast=(copy lines copy-sync convert control pinned-copy pinned-convert portable)
 for size in "${read_sizes[@]}"; do fast+=("read$size"); done
 read -r -a baselines <<<"${BASELINE:-}"
 for index in "${!baselines[@]}"; do fast+=("baseline$index"); done
@@ -140,8 +142,10 @@ row() {  # label, name, the limit's name
 }
 row "block copy, 1 MiB blocks (the limit)" copy
 row "block copy and a memchr pass for line ends" lines
+row "block copy, written through to the disk (fdatasync) before it is closed" copy-sync
 row "halvrin-convert (reads of $(("$(grep -m1 HALVRIN_READ_KIB: "$source/build/converter/CMakeCache.txt" | cut -d= -f2)")) KiB)" convert
 row "halvrin-convert again (control: the same command)" control
+row "halvrin-convert, against the block copy that syncs" convert copy-sync
 for size in "${read_sizes[@]}"; do row "halvrin-convert, reads of $size KiB" "read$size"; done
 row "halvrin-convert, the scanner's portable path (no SSE2)" portable
 row "pinned to processor 0: block copy" pinned-copy pinned-copy
