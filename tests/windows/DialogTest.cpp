@@ -319,24 +319,25 @@ TEST_P(StartFailure, TellsWhichFileFailedAndLosesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(Files, StartFailure, testing::ValuesIn(kFailureCases), RowName());
 
+struct OwnedBoxes {
+    HWND owner;
+    int found;
+};
+
+BOOL CALLBACK CountOwnedBox(HWND window, LPARAM context) {
+    auto* boxes = reinterpret_cast<OwnedBoxes*>(context);
+    if (IsWindowVisible(window) && GetWindow(window, GW_OWNER) == boxes->owner &&
+        ClassName(window) == L"#32770") {
+        ++boxes->found;
+    }
+    return TRUE;
+}
+
 // The message boxes the main dialog owns that are on the screen now.
 int MessageBoxesShown(const AppDriver& app) {
-    struct Search {
-        HWND owner;
-        int found;
-    } search{app.MainDialog(), 0};
-    EnumThreadWindows(
-        app.ThreadId(),
-        [](HWND window, LPARAM context) {
-            auto* within = reinterpret_cast<Search*>(context);
-            if (IsWindowVisible(window) && GetWindow(window, GW_OWNER) == within->owner &&
-                ClassName(window) == L"#32770") {
-                ++within->found;
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    return search.found;
+    OwnedBoxes boxes{app.MainDialog(), 0};
+    EnumThreadWindows(app.ThreadId(), &CountOwnedBox, reinterpret_cast<LPARAM>(&boxes));
+    return boxes.found;
 }
 
 // What a user does while the run holds the dialog: the run is synchronous, so the input waits in

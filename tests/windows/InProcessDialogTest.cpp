@@ -30,16 +30,18 @@ void* operator new(std::size_t size) {
     if (size >= g_failFrom && size < g_failBelow) {
         throw std::bad_alloc();
     }
-    if (void* memory = std::malloc(size > 0 ? size : 1)) {
+    if (void* memory = HeapAlloc(GetProcessHeap(), 0, size > 0 ? size : 1)) {
         return memory;
     }
     throw std::bad_alloc();
 }
 void operator delete(void* memory) noexcept {
-    std::free(memory);
+    if (memory != nullptr) {
+        HeapFree(GetProcessHeap(), 0, memory);
+    }
 }
 void operator delete(void* memory, std::size_t) noexcept {
-    std::free(memory);
+    operator delete(memory);
 }
 
 namespace {
