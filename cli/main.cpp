@@ -26,6 +26,14 @@ namespace {
 
 enum ExitCode { kDone = 0, kInputFailed = 1, kOutputFailed = 2, kBadUsage = 64 };
 
+// As GNU tools answer --version: the version on the first line, for scripts; then the copyright
+// and the licence, for people passing the program on.
+const char kVersionText[] = "halvrin-convert " HALVRIN_VERSION_TEXT "\n" HALVRIN_COPYRIGHT_TEXT
+                            "\n"
+                            "License MIT: <https://opensource.org/licenses/MIT>\n"
+                            "This is free software: you are free to change and redistribute it.\n"
+                            "There is NO WARRANTY, to the extent permitted by law.\n";
+
 // Inputs from this size up take long enough for a progress line to help.
 constexpr std::int64_t kProgressFromBytes = 32 << 20;
 
@@ -76,13 +84,14 @@ void PrintSummary(const CommandLine& command, const RunTally& tally, const Conso
     std::string summary =
         Count(tally.lines, "line", "lines") + ", " +
         Count(tally.recordsGivenTimeOff, "record given its", "records given their") +
-        " TIME_OFF, " + Count(tally.recordsLeftUnchanged, "record line", "record lines") +
-        " left unchanged";
+        " TIME_OFF (" + std::to_string(tally.timesAlreadyEqual) + " already had it), " +
+        Count(tally.datesMoved, "record given its", "records given their") +
+        " QSO_DATE_OFF as QSO_DATE, " +
+        Count(tally.recordsLeftUnchanged, "record line", "record lines") + " left unchanged";
     if (command.action == CommandLine::Action::Check) {
-        std::int64_t midnight = host.RecordsEndingBeforeStart();
         summary += "; " + Count(tally.linesChanged, "line", "lines") + " would change, " +
-                   Count(midnight, "record has a", "records have a") + " TIME_OFF earlier than " +
-                   (midnight == 1 ? "its" : "their") + " TIME_ON; nothing written";
+                   Count(host.RecordsForALook(), "record", "records") +
+                   " listed for a look; nothing written";
     }
     console::Write(console::Stream::Error, summary + "\n");
 }
@@ -214,7 +223,7 @@ int Run(const std::vector<std::string>& arguments) {
             console::Write(console::Stream::Output, kUsageText);
             return FinishOutput(kDone);
         case CommandLine::Action::Version:
-            console::Write(console::Stream::Output, "halvrin-convert " HALVRIN_VERSION_TEXT "\n");
+            console::Write(console::Stream::Output, kVersionText);
             return FinishOutput(kDone);
         case CommandLine::Action::Usage:
             Say(command.usageError + " (see --help)");

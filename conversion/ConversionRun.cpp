@@ -133,7 +133,10 @@ bool ConvertBlock(const LineBlock& block, LogSink& sink, ConversionHost& host, b
                 host.OnRecordLine(tally.lines + 1, std::string_view(line.data, line.size), scan);
             }
             Tally(tally, scan);
-            tally.linesChanged += RewriteTimeOnInPlace(line, scan, scratch) ? 1 : 0;
+            LineChanges changes = RewriteTimeOnInPlace(line, scan, scratch);
+            tally.linesChanged += changes.Any() ? 1 : 0;
+            tally.timesAlreadyEqual += scan.IsRewritable() && !changes.timeOn ? 1 : 0;
+            tally.datesMoved += changes.qsoDate ? 1 : 0;
         }
         written = writer.Line(start, next, line, crLf && line.data == start);
         tally.lines += written ? 1 : 0;

@@ -75,6 +75,8 @@ enum class RunOutcome {
 struct RunTally {
     std::int64_t lines = 0;
     std::int64_t recordsGivenTimeOff = 0;   // record lines the rule applied to
+    std::int64_t timesAlreadyEqual = 0;     // of those, the ones whose TIME_ON stayed as it was
+    std::int64_t datesMoved = 0;            // of those, the ones whose QSO_DATE changed
     std::int64_t linesChanged = 0;          // of those, the ones whose bytes differ
     std::int64_t recordsLeftUnchanged = 0;  // record lines the rule left alone
 };
