@@ -185,7 +185,7 @@ Field FirstField(const char* begin, const char* end) {
     return FieldFrom(begin, *afterName == ':' ? afterName : NameStop(afterName, end), end);
 }
 
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(HALVRIN_PORTABLE_SCAN)
 
 // Sixteen places a step: each '<' followed by 'Q' is looked at closer.
 bool MayHoldQsoDateOff(const char* from, const char* end) {
