@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -39,7 +40,8 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    if (sync && fdatasync(out) != 0) {
+    // A device (/dev/null) cannot be synced, and need not be.
+    if (sync && fdatasync(out) != 0 && errno != EINVAL) {
         std::perror("halvrin-block-copy");
         return 2;
     }
