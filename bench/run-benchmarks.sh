@@ -10,7 +10,7 @@
 # (callgrind), and peak memory from 10k to 5M records. Wall and processor (user + system) time
 # are both measured.
 #   ROUNDS=21 SLOW_ROUNDS=3   rounds for the fast commands and for the script tools
-#   READ_SIZES="256 512 2048 4096"  other read sizes (KiB) built beside the default, 1024
+#   READ_SIZES="256 1024 2048 4096"  other read sizes (KiB) built beside the default, 512
 #   BASELINE="PATH..."        other halvrin-converts to measure beside this one
 # Builds the converter as users get it (preset converter), its variants in build/bench-*, and
 # the tools (preset native).
@@ -23,20 +23,22 @@ cd "$source"
 for preset in converter native; do
     cmake --preset "$preset" >/dev/null && cmake --build --preset "$preset" >/dev/null
 done
+default_read_kib=$(sed -n 's/^HALVRIN_READ_KIB:STRING=//p' "$source/build/converter/CMakeCache.txt")
 convert=$source/build/converter/cli/halvrin-convert
-# The converter as users get it with one cache variable changed.
-variant() {  # folder name, cache setting
+# The converter as users get it with a cache variable changed.
+variant() {  # folder name, cache settings
     local folder=$source/build/bench-$1
-    cmake --preset converter -B "$folder" "-D$2" >/dev/null &&
+    shift
+    cmake --preset converter -B "$folder" "${@/#/-D}" >/dev/null &&
         cmake --build "$folder" --target halvrin-convert >/dev/null
     echo "$folder/cli/halvrin-convert"
 }
-read -r -a read_sizes <<<"${READ_SIZES-256 512 2048 4096}"
+read -r -a read_sizes <<<"${READ_SIZES-256 1024 2048 4096}"
 declare -A variants
 for size in "${read_sizes[@]}"; do
     variants[read$size]=$(variant "read-$size" "HALVRIN_READ_KIB=$size")
 done
-variants[portable]=$(variant portable-scan HALVRIN_PORTABLE_SCAN=ON)
+variants[portable]=$(variant portable-scan HALVRIN_PORTABLE_SCAN=ON "HALVRIN_READ_KIB=$default_read_kib")
 tools=$source/build/native/bench
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -143,7 +145,7 @@ row() {  # label, name, the limit's name
 row "block copy, 1 MiB blocks (the limit)" copy
 row "block copy and a memchr pass for line ends" lines
 row "block copy, written through to the disk (fdatasync) before it is closed" copy-sync
-row "halvrin-convert (reads of $(("$(grep -m1 HALVRIN_READ_KIB: "$source/build/converter/CMakeCache.txt" | cut -d= -f2)")) KiB)" convert
+row "halvrin-convert (reads of $default_read_kib KiB)" convert
 row "halvrin-convert again (control: the same command)" control
 row "halvrin-convert, against the block copy that syncs" convert copy-sync
 for size in "${read_sizes[@]}"; do row "halvrin-convert, reads of $size KiB" "read$size"; done

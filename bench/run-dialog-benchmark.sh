@@ -2,8 +2,8 @@
 # bench/run-dialog-benchmark.sh [RECORDS...]: the dialog converting a generated log under Wine,
 # from the Start click to the completion message, against halvrin-convert.exe (the same code)
 # under Wine as a whole process, on the same file in the same run; for each size given (default
-# 100,000 and 1,000,000 records), medians of RUNS runs (default 5). READ_SIZES="256 512 2048
-# 4096" (KiB) builds both again with other read sizes beside the default (1024), to compare.
+# 100,000 and 1,000,000 records), medians of RUNS runs (default 5). READ_SIZES="256 1024 2048
+# 4096" (KiB) builds both again with other read sizes beside the build's own, to compare.
 # Builds the 64-bit Windows programs (preset mingw-x86_64, variants in build/bench-dialog-*) and
 # the log generator (preset native).
 set -euo pipefail
@@ -17,7 +17,8 @@ for preset in native mingw-x86_64; do
 done
 native=$source/build/native
 # The Windows programs by read size (KiB): the default build, then one build per other size.
-declare -A windows=([1024]=$source/build/mingw-x86_64)
+default_read_kib=$(sed -n 's/^HALVRIN_READ_KIB:STRING=//p' "$source/build/mingw-x86_64/CMakeCache.txt")
+declare -A windows=(["$default_read_kib"]=$source/build/mingw-x86_64)
 read -r -a read_sizes <<<"${READ_SIZES-}"
 for size in "${read_sizes[@]}"; do
     folder=$source/build/bench-dialog-read-$size
