@@ -53,6 +53,19 @@ void List(std::int64_t lineNumber, std::string_view line, std::string_view findi
     console::Write(console::Stream::Output, text);
 }
 
+// "TIME_ON old -> new", and ", QSO_DATE old -> new" when the date moves too.
+std::string ChangeDetail(std::string_view line, const RecordScan& scan, bool dateMoves) {
+    std::string detail =
+        "TIME_ON " + Shown(scan.timeOn.ValueIn(line)) + " -> " + Shown(scan.timeOff.ValueIn(line));
+    if (dateMoves) {
+        auto date = [&](int start) {
+            return Shown(line.substr(static_cast<std::size_t>(start), kDateSize));
+        };
+        detail += ", QSO_DATE " + date(scan.qsoDateValue) + " -> " + date(scan.qsoDateOffValue);
+    }
+    return detail;
+}
+
 }  // namespace
 
 void ConsoleHost::SetProgress(std::int64_t linesWritten) {
@@ -84,21 +97,22 @@ void ConsoleHost::EndProgressLine() {
 void ConsoleHost::OnRecordLine(std::int64_t lineNumber, std::string_view line,
                                const RecordScan& scan) {
     if (!scan.IsRewritable()) {
+        ++m_recordsForALook;
         List(lineNumber, line, "unchanged", WhyLeftUnchanged(scan.shape));
         return;
     }
-    if (!WouldChange(line, scan)) {
-        return;
-    }
-    std::string change =
-        "TIME_ON " + Shown(scan.timeOn.ValueIn(line)) + " -> " + Shown(scan.timeOff.ValueIn(line));
-    if (EndsBeforeItStarts(line, scan)) {
-        ++m_recordsEndingBeforeStart;
-        List(lineNumber, line, "midnight",
+    LineChanges changes = ChangesFor(line, scan);
+    std::string change = ChangeDetail(line, scan, changes.qsoDate);
+    // A record whose QSO_DATE takes its QSO_DATE_OFF is settled by its own end date. Without
+    // one, an end before the start on one date may be a contact over midnight or a wrong time
+    // (a clock's rounding, a placeholder, another time zone): the record cannot tell which.
+    if (!changes.qsoDate && EndsBeforeItStarts(line, scan)) {
+        ++m_recordsForALook;
+        List(lineNumber, line, "end-before-start",
              change +
-                 ": TIME_OFF is earlier, so the contact crossed midnight UTC and its "
-                 "QSO_DATE, left as it is, is a day early for the new TIME_ON");
-    } else if (m_listing == CheckListing::EveryChange) {
+                 ": the end is earlier than the start on the same date; the contact may have "
+                 "crossed midnight UTC, or a time may be wrong: check the date after import");
+    } else if (changes.Any() && m_listing == CheckListing::EveryChange) {
         List(lineNumber, line, "changed", change);
     }
 }

@@ -10,7 +10,7 @@
 // Which records --check lists.
 enum class CheckListing {
     None,         // converting: no listing
-    NeedsALook,   // record lines left unchanged, and records that crossed midnight
+    NeedsALook,   // record lines left unchanged, and records that end before they start
     EveryChange,  // those, and every other record that would change
 };
 
@@ -27,13 +27,13 @@ class ConsoleHost : public ConversionHost {
     void OnRecordLine(std::int64_t lineNumber, std::string_view line,
                       const RecordScan& scan) override;
 
-    // Counted while listing (--check).
-    std::int64_t RecordsEndingBeforeStart() const { return m_recordsEndingBeforeStart; }
+    // The records listed because they need a look, whether or not --all lists more (--check).
+    std::int64_t RecordsForALook() const { return m_recordsForALook; }
 
   private:
     bool m_showProgress;
     CheckListing m_listing;
     bool m_progressShown = false;
     std::int64_t m_totalLines = -1;
-    std::int64_t m_recordsEndingBeforeStart = 0;
+    std::int64_t m_recordsForALook = 0;
 };

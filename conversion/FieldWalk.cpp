@@ -1,7 +1,10 @@
 // conversion/FieldWalk.cpp: a field's name, length and value, and the way to the next field.
 #include "conversion/FieldWalk.h"
 
-#if defined(__SSE2__)
+#include <algorithm>
+#include <cstdint>
+
+#if defined(__SSE2__) && !defined(HALVRIN_PORTABLE_SCAN)
 #include <emmintrin.h>
 #endif
 
@@ -9,7 +12,10 @@ namespace fieldwalk {
 
 namespace {
 
-constexpr std::ptrdiff_t kMaxLengthDigits = 9;  // keeps every declared length within an int
+// A declared length may have any number of digits, leading zeros included. Past this value it
+// is already longer than any line can be, so it stops growing there: no digit count overflows
+// it, with a 32-bit size_t as with a 64-bit one.
+constexpr std::size_t kLongerThanAnyLine = SIZE_MAX / 16;
 
 bool IsAsciiLetter(char ch) {
     return (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z');
@@ -17,7 +23,7 @@ bool IsAsciiLetter(char ch) {
 
 constexpr std::uint64_t kTimeOffName = Pack("TIME_OFF");
 
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(HALVRIN_PORTABLE_SCAN)
 
 // The first ':', '<' or '>' from `from` on; at or past `end` when there is none before it.
 // Sixteen bytes a step, which covers nearly every field name at once.
@@ -93,8 +99,8 @@ const char* NextOpeningBracket(const char* from, const char* end) {
 [[gnu::noinline]] Value ReadLength(const char* at, const char* end) {
     const char* digits = at;
     std::size_t length = 0;
-    for (; at < end && IsAsciiDigit(*at) && at - digits < kMaxLengthDigits; ++at) {
-        length = length * 10 + static_cast<std::size_t>(*at - '0');
+    for (; at < end && IsAsciiDigit(*at); ++at) {
+        length = std::min(length * 10 + static_cast<std::size_t>(*at - '0'), kLongerThanAnyLine);
     }
     if (at == digits) {
         return {nullptr, 0};
@@ -126,14 +132,23 @@ bool WithinLine(Value value, const char* end) {
 }
 
 // A name and the stop after it, read as one word from the byte after '<': "TIME_ON:" holds its
-// one stop, and after "TIME_OFF" the stop must come next.
+// one stop, and after "TIME_OFF" or "QSO_DATE" the stop must come next; "QSO_DATE_OFF" is the
+// word "QSO_DATE" and four bytes more.
 constexpr std::uint64_t kTimeOnAndColon = Pack("TIME_ON:");
+constexpr std::uint64_t kQsoDateName = Pack("QSO_DATE");
+constexpr std::uint64_t kOffSuffix = Pack("_OFF");
 
-TimeName TimeNameAt(const char* open, const char* stop) {
+RuleName RuleNameAt(const char* open, const char* stop) {
     std::uint64_t name = Load8(open + 1);
-    return name == kTimeOnAndColon                    ? kTimeOn
-           : name == kTimeOffName && stop == open + 9 ? kTimeOff
-                                                      : kNotATime;
+    if (name == kTimeOnAndColon) {
+        return kTimeOn;
+    }
+    if (stop == open + 9) {
+        return name == kTimeOffName ? kTimeOff : name == kQsoDateName ? kQsoDate : kOtherName;
+    }
+    bool dateOff =
+        stop == open + 13 && name == kQsoDateName && (Load8(open + 9) & kLowBytes[4]) == kOffSuffix;
+    return dateOff ? kQsoDateOff : kOtherName;
 }
 }  // namespace
 
@@ -147,7 +162,7 @@ Field FieldFrom(const char* open, const char* stop, const char* end) {
         Value value = SpecifierValue(open, stop, end);
         if (value.start != nullptr) {
             // A value running past the line's end: no field from here on can be trusted.
-            return WithinLine(value, end) ? Field{open, stop, value, TimeNameAt(open, stop)}
+            return WithinLine(value, end) ? Field{open, stop, value, RuleNameAt(open, stop)}
                                           : kWalkEnded;
         }
         open = NextOpeningBracket(open + 1, end);
@@ -168,5 +183,54 @@ Field NextField(const char* from, const char* end) {
 Field FirstField(const char* begin, const char* end) {
     const char* afterName = begin + kRecordMarker.size();
     return FieldFrom(begin, *afterName == ':' ? afterName : NameStop(afterName, end), end);
+}
+
+#if defined(__SSE2__) && !defined(HALVRIN_PORTABLE_SCAN)
+
+// Sixteen places a step: each '<' followed by 'Q' is looked at closer.
+bool MayHoldQsoDateOff(const char* from, const char* end) {
+    const __m128i less = _mm_set1_epi8('<');
+    const __m128i letter = _mm_set1_epi8('Q');
+    for (const char* chunk = from; chunk < end; chunk += 16) {
+        __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chunk));
+        __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chunk + 1));
+        auto starts = static_cast<unsigned>(_mm_movemask_epi8(
+            _mm_and_si128(_mm_cmpeq_epi8(here, less), _mm_cmpeq_epi8(next, letter))));
+        for (; starts != 0; starts &= starts - 1) {
+            const char* open = chunk + __builtin_ctz(starts);
+            if (open < end &&
+                std::memcmp(open, kQsoDateOffStart.data(), kQsoDateOffStart.size()) == 0) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+#else
+
+bool MayHoldQsoDateOff(const char* from, const char* end) {
+    for (const char* open = from; open < end; ++open) {
+        open =
+            static_cast<const char*>(std::memchr(open, '<', static_cast<std::size_t>(end - open)));
+        if (open == nullptr) {
+            return false;
+        }
+        if (std::memcmp(open, kQsoDateOffStart.data(), kQsoDateOffStart.size()) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+#endif
+
+void FindDatesAfter(const char* from, const char* end, FieldsFound& found) {
+    if (!found.WantsDatesAfter(from, end)) {
+        return;
+    }
+    for (Field field = NextField(from, end); field.open != nullptr && !found.NoteDate(field);
+         field = NextField(field.ValueEnd(), end)) {
+    }
 }
 }  // namespace fieldwalk

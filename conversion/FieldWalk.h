@@ -2,6 +2,7 @@
 // the scanner that follows a log's records both walk this way.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -79,8 +80,8 @@ inline const char* OneDigitValueEnd(const char* stop) {
     return digit <= 9 && stop[2] == '>' ? stop + 3 + digit : nullptr;
 }
 
-// Which of the two times a field is, if either.
-enum TimeName : std::uint8_t { kNotATime, kTimeOn, kTimeOff };
+// Which of the fields the rule reads a field is, if any.
+enum RuleName : std::uint8_t { kOtherName, kTimeOn, kTimeOff, kQsoDate, kQsoDateOff };
 
 // A data field the walk came to: its '<', the ':' after its name, and its value. No open when the
 // walk has ended.
@@ -88,12 +89,12 @@ struct Field {
     const char* open;
     const char* stop;
     Value value;
-    TimeName time;
+    RuleName name;
 
     const char* ValueEnd() const { return value.start + value.length; }
 };
 
-constexpr Field kWalkEnded{nullptr, nullptr, {nullptr, 0}, kNotATime};
+constexpr Field kWalkEnded{nullptr, nullptr, {nullptr, 0}, kOtherName};
 
 // The first data field from the '<' at `open`, whose name's first stop is `stop`, on: a '<' that
 // does not begin a data specifier is text, and the walk goes on at the next '<'.
@@ -105,60 +106,127 @@ Field NextField(const char* from, const char* end);
 // The marker's field; its name needs no look.
 Field FirstField(const char* begin, const char* end);
 
-// Notes a record's two time fields in its scan as the walk comes to them. The scan is written
-// where it will be returned: a scan built member by member and then copied whole makes the
-// processor wait for each small store before the wide load that copies it.
-class TimesFound {
-  public:
-    TimesFound(const char* begin, RecordScan& scan) : m_begin(begin), m_scan(scan) {}
+// The date step's fields may follow the times. A field named QSO_DATE_OFF has these bytes at its
+// start, so where they are nowhere after the times, the walk need not go on for the date.
+constexpr std::string_view kQsoDateOffStart = "<QSO_DATE_OFF:";
 
-    // Notes `field` if it is the first TIME_ON or TIME_OFF; true once both are found.
+// True when `kQsoDateOffStart` may begin in [from, end): never false where it does.
+bool MayHoldQsoDateOff(const char* from, const char* end);
+
+// One of the rule's fields where a line holds it.
+struct RuleField {
+    RuleName name = kOtherName;
+    TimeField where;
+};
+
+// Notes a record's two time fields, and the date step's two date fields, in its scan as the walk
+// comes to them: the first of each name. The scan is written where it will be returned: a scan
+// built member by member and then copied whole makes the processor wait for each small store
+// before the wide load that copies it.
+class FieldsFound {
+  public:
+    FieldsFound(const char* begin, RecordScan& scan) : m_begin(begin), m_scan(scan) {}
+
+    // Notes `field` if it is the first of its name; true once both times are found.
     bool Note(const Field& field) {
-        if (field.time == kTimeOn && !m_foundOn) {
-            m_scan.timeOn = At(field);
-            m_foundOn = true;
-        } else if (field.time == kTimeOff && !m_foundOff) {
-            m_scan.timeOff = At(field);
-            m_foundOff = true;
+        if (field.name != kOtherName) {
+            NoteAt(field.name, {static_cast<int>(field.open - m_begin),
+                                static_cast<int>(field.value.start - m_begin),
+                                static_cast<int>(field.value.length)});
         }
-        return m_foundOn && m_foundOff;
+        return BothTimes();
     }
 
     bool NoneFound() const { return !m_foundOn && !m_foundOff; }
 
-    // Notes both times at once, when none was found before them: `on` and `off` count from
-    // `from`.
-    void NoteBoth(const char* from, const TimeField& on, const TimeField& off) {
-        int base = static_cast<int>(from - m_begin);
-        m_scan.timeOn = on;
-        m_scan.timeOff = off;
-        m_scan.timeOn.start += base;
-        m_scan.timeOn.valueStart += base;
-        m_scan.timeOff.start += base;
-        m_scan.timeOff.valueStart += base;
-        m_foundOn = m_foundOff = true;
+    // True when, the times found with the field that ends at `from`, the date step needs a field
+    // that may lie further on.
+    bool WantsDatesAfter(const char* from, const char* end) const {
+        if ((m_foundDate && m_foundDateOff) || m_scan.timeOff.valueLength == 0) {
+            return false;
+        }
+        return m_foundDateOff || MayHoldQsoDateOff(from, end);
     }
 
-    // Gives the scan its shape once the walk has ended.
+    // Notes a field after the times; true once both dates are found.
+    bool NoteDate(const Field& field) {
+        Note(field);
+        return m_foundDate && m_foundDateOff;
+    }
+
+    // Notes fields found together, at places counted from `from`.
+    void NoteAll(const char* from, const RuleField* fields, std::size_t count) {
+        int base = static_cast<int>(from - m_begin);
+        for (const RuleField* field = fields; field != fields + count; ++field) {
+            TimeField where = field->where;
+            where.start += base;
+            where.valueStart += base;
+            NoteAt(field->name, where);
+        }
+    }
+
+    // Gives the scan its shape, and its date step if it has one, once the walk has ended.
     void Finish() {
         m_scan.shape = !m_foundOn                        ? RecordLineShape::TimeOnMissing
                        : !m_foundOff                     ? RecordLineShape::TimeOffMissing
                        : m_scan.timeOff.valueLength == 0 ? RecordLineShape::TimeOffEmpty
                                                          : RecordLineShape::Rewritable;
+        if (m_scan.shape == RecordLineShape::Rewritable && m_foundDate && m_foundDateOff &&
+            IsDate(m_date) && IsDate(m_dateOff)) {
+            m_scan.qsoDateValue = m_date.valueStart;
+            m_scan.qsoDateOffValue = m_dateOff.valueStart;
+        }
     }
 
   private:
-    TimeField At(const Field& field) const {
-        return {static_cast<int>(field.open - m_begin),
-                static_cast<int>(field.value.start - m_begin),
-                static_cast<int>(field.value.length)};
+    bool BothTimes() const { return m_foundOn && m_foundOff; }
+
+    void NoteAt(RuleName name, const TimeField& where) {
+        switch (name) {
+            case kTimeOn:
+                NoteFirst(m_foundOn, m_scan.timeOn, where);
+                break;
+            case kTimeOff:
+                NoteFirst(m_foundOff, m_scan.timeOff, where);
+                break;
+            case kQsoDate:
+                NoteFirst(m_foundDate, m_date, where);
+                break;
+            case kQsoDateOff:
+                NoteFirst(m_foundDateOff, m_dateOff, where);
+                break;
+            default:
+                break;
+        }
+    }
+
+    static void NoteFirst(bool& found, TimeField& field, const TimeField& where) {
+        if (!found) {
+            field = where;
+            found = true;
+        }
+    }
+
+    // Eight ASCII digits, as a date is written.
+    bool IsDate(const TimeField& field) const {
+        const char* value = m_begin + field.valueStart;
+        return field.valueLength == kDateSize &&
+               std::all_of(value, value + kDateSize, IsAsciiDigit);
     }
 
     const char* m_begin;
     RecordScan& m_scan;
+    TimeField m_date;
+    TimeField m_dateOff;
     bool m_foundOn = false;
     bool m_foundOff = false;
+    bool m_foundDate = false;
+    bool m_foundDateOff = false;
 };
+
+// After a walk that found both times with the field ending at `from`: walks on for the date
+// step's fields while the record may have them.
+void FindDatesAfter(const char* from, const char* end, FieldsFound& found);
 
 // The walk over [begin, end), which may be read kLinePadding bytes past its end. At each '<': a
 // data specifier ("<" name ":" length [":" type] ">") starts a field whose value is skipped by

@@ -2,9 +2,10 @@
 // records before, and the usual record's fields compared all at once.
 #include "conversion/RecordScanner.h"
 
+#include <algorithm>
 #include <cstring>
 
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(HALVRIN_PORTABLE_SCAN)
 #include <emmintrin.h>
 #endif
 
@@ -22,7 +23,7 @@ constexpr std::uint32_t BitsFor(unsigned size) {
     return size == 0 ? std::uint32_t{1} << 16 : (std::uint32_t{1} << size) - 1;
 }
 
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(HALVRIN_PORTABLE_SCAN)
 
 // Which of the 16 bytes at a place in the line are the kept ones: one comparison, then a mask.
 class KeptComparison {
@@ -76,7 +77,7 @@ void Keep(Expected& expected, const char* from, const Field& field) {
     expected.nameSize = static_cast<std::uint8_t>(field.stop - from + 1);
     expected.nameBits = BitsFor(expected.nameSize);
     expected.open = static_cast<std::uint8_t>(field.open - from);
-    expected.time = field.time;
+    expected.name = field.name;
     if (field.value.start == field.stop + 3 && field.value.start - from <= kKeptBytes) {
         expected.wholeSize = static_cast<std::uint8_t>(field.value.start - from);
         expected.wholeBits = BitsFor(expected.wholeSize);
@@ -128,14 +129,24 @@ using Stretch = RecordScanner::ExpectedStretch;
 // bytes of padding after a line: then those 64 bytes lie within the line and its padding.
 constexpr unsigned kShortestStretch = 33;
 
-// Runs the kept fields from `first` on together, up to the value of the later of the two times;
+// Notes a rule field of the stretch, the first of its name only; true when it is the first.
+bool NoteFirstOfName(Stretch& made, RuleName name, const TimeField& where) {
+    const RuleField* begin = made.ruleFields;
+    const RuleField* end = begin + made.ruleFieldCount;
+    auto named = [&](const RuleField& field) { return field.name == name; };
+    if (name == kOtherName || std::find_if(begin, end, named) != end) {
+        return false;
+    }
+    made.ruleFields[made.ruleFieldCount++] = {name, where};
+    return true;
+}
 
+// Runs the kept fields from `first` on together, up to the value of the later of the two times;
 // false when a field on the way has no one-digit length or the stretch would not fit.
 bool RunTogether(const Expected* kept, std::size_t count, std::size_t first, Stretch& stretch) {
     Stretch made;
     unsigned offset = 0;
-    bool foundOn = false;
-    bool foundOff = false;
+    unsigned timesFound = 0;
     for (std::size_t index = first; index < count; ++index) {
         const Expected& field = kept[index];
         if (field.wholeSize == 0 || offset + field.valueEnd > sizeof made.bytes) {
@@ -143,18 +154,15 @@ bool RunTogether(const Expected* kept, std::size_t count, std::size_t first, Str
         }
         std::memcpy(made.bytes + offset, field.bytes, field.wholeSize);
         made.wanted |= ((std::uint64_t{1} << field.wholeSize) - 1) << offset;
-        TimeField time{static_cast<int>(offset + field.open),
-                       static_cast<int>(offset + field.wholeSize),
-                       static_cast<int>(field.valueEnd - field.wholeSize)};
-        if (field.time == kTimeOn && !foundOn) {
-            made.timeOn = time;
-            foundOn = true;
-        } else if (field.time == kTimeOff && !foundOff) {
-            made.timeOff = time;
-            foundOff = true;
+        TimeField where{static_cast<int>(offset + field.open),
+                        static_cast<int>(offset + field.wholeSize),
+                        static_cast<int>(field.valueEnd - field.wholeSize)};
+        auto name = RuleName{field.name};
+        if (NoteFirstOfName(made, name, where) && (name == kTimeOn || name == kTimeOff)) {
+            ++timesFound;
         }
         offset += field.valueEnd;
-        if (foundOn && foundOff && offset >= kShortestStretch) {
+        if (timesFound == 2 && offset >= kShortestStretch) {
             made.size = offset;
             made.firstField = first;
             for (unsigned byte = 0; byte < sizeof made.bytes; ++byte) {
@@ -169,7 +177,7 @@ bool RunTogether(const Expected* kept, std::size_t count, std::size_t first, Str
     return false;
 }
 
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(HALVRIN_PORTABLE_SCAN)
 
 // True when the stretch's kept bytes are at `from`.
 bool StretchAt(const char* from, const Stretch& stretch) {
@@ -198,25 +206,31 @@ bool StretchAt(const char* from, const Stretch& stretch) {
 
 #endif
 
-// What a scan learnt of the kept bytes themselves.
+// What a scan learnt of the kept bytes themselves, and where the walk to the times stopped.
 struct KeptNews {
-    bool keptAnew = false;       // a kept field was replaced
-    bool stretchMissed = false;  // the stretch's bytes were not the record's
+    bool keptAnew = false;           // a kept field was replaced
+    bool stretchMissed = false;      // the stretch's bytes were not the record's
+    const char* timesEnd = nullptr;  // the end of the field that completed the two times; none
+                                     // when the walk ended first
 };
 
-// Notes the record's times, each field after the first looked for first as the kept bytes say,
-// and the fields of the stretch all at once.
+// Notes the record's times (and the dates on the way), each field after the first looked for
+// first as the kept bytes say, and the fields of the stretch all at once.
 KeptNews NoteTimes(const char* begin, const char* end, Expected* expectedFirst,
-                   Expected* expectedEnd, const Stretch& stretch, TimesFound& times) {
+                   Expected* expectedEnd, const Stretch& stretch, FieldsFound& times) {
     KeptNews news;
     Field field;
     const char* from = UsualMarkerValueEnd(begin);
     if (from == nullptr) {
         field = FirstField(begin, end);
-        if (field.open == nullptr || times.Note(field)) {
+        if (field.open == nullptr) {
             return news;
         }
         from = field.ValueEnd();
+        if (times.Note(field)) {
+            news.timesEnd = from;
+            return news;
+        }
     } else if (from > end) {
         return news;  // the marker's value runs past the line's end
     }
@@ -226,7 +240,8 @@ KeptNews NoteTimes(const char* begin, const char* end, Expected* expectedFirst,
     for (Expected* next = expectedFirst; next != expectedEnd; ++next) {
         if (next == stretchStart && times.NoneFound() && from + stretch.size <= end) {
             if (StretchAt(from, stretch)) {
-                times.NoteBoth(from, stretch.timeOn, stretch.timeOff);
+                times.NoteAll(from, stretch.ruleFields, stretch.ruleFieldCount);
+                news.timesEnd = from + stretch.size;
                 return news;
             }
             news.stretchMissed = true;
@@ -240,10 +255,14 @@ KeptNews NoteTimes(const char* begin, const char* end, Expected* expectedFirst,
                                                                 : nullptr;
         if (valueEnd == nullptr) {
             field = FieldNotAsExpected(expected, from, end, news.keptAnew);
-            if (field.open == nullptr || times.Note(field)) {
+            if (field.open == nullptr) {
                 return news;
             }
             from = field.ValueEnd();
+            if (times.Note(field)) {
+                news.timesEnd = from;
+                return news;
+            }
             continue;
         }
         if (valueEnd > end) {
@@ -251,17 +270,22 @@ KeptNews NoteTimes(const char* begin, const char* end, Expected* expectedFirst,
             // either lay past the line's end, or at its value.
             return news;
         }
-        if (expected.time != kNotATime) {
+        if (expected.name != kOtherName) {
             const char* valueStart = stop[2] == '>' ? stop + 3 : stop + 4;
             Value value{valueStart, static_cast<std::size_t>(valueEnd - valueStart)};
-            if (times.Note({from + expected.open, stop, value, TimeName{expected.time}})) {
+            if (times.Note({from + expected.open, stop, value, RuleName{expected.name}})) {
+                news.timesEnd = valueEnd;
                 return news;
             }
         }
         from = valueEnd;
     }
-    for (field = NextFieldSearched(from, end); field.open != nullptr && !times.Note(field);
+    for (field = NextFieldSearched(from, end); field.open != nullptr;
          field = NextFieldSearched(field.ValueEnd(), end)) {
+        if (times.Note(field)) {
+            news.timesEnd = field.ValueEnd();
+            break;
+        }
     }
     return news;
 }
@@ -270,10 +294,14 @@ KeptNews NoteTimes(const char* begin, const char* end, Expected* expectedFirst,
 RecordScan RecordScanner::Scan(const LineView& line) {
     RecordScan scan;
     if (IsRecordLine(std::string_view(line.data, line.size))) {
-        TimesFound times(line.data, scan);
-        KeptNews news = NoteTimes(line.data, line.data + line.size, m_expected.data(),
-                                  m_expected.data() + m_expected.size(), m_stretch, times);
-        times.Finish();
+        const char* end = line.data + line.size;
+        FieldsFound found(line.data, scan);
+        KeptNews news = NoteTimes(line.data, end, m_expected.data(),
+                                  m_expected.data() + m_expected.size(), m_stretch, found);
+        if (news.timesEnd != nullptr) {
+            FindDatesAfter(news.timesEnd, end, found);
+        }
+        found.Finish();
         if (news.stretchMissed) {
             m_stretchFrom = m_stretch.firstField + 1;
         }

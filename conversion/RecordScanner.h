@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "conversion/FieldWalk.h"
 #include "conversion/TimeOnRewrite.h"
 #include "platform/files/CStdioFile.h"
 
@@ -33,21 +34,22 @@ class RecordScanner {
         std::uint8_t wholeSize = 0;  // bytes through the '>'
         std::uint8_t valueEnd = 0;   // the whole field's end
         std::uint8_t open = 0;       // the '<'
-        std::uint8_t time = 0;       // which time field this is, if any
+        std::uint8_t name = 0;       // which of the rule's fields this is, if any
     };
 
     // Kept fields run together, from the end of the value before one of them through the value
     // of the later of the two times, each with a one-digit length. Where a record holds their
-    // kept bytes (its values aside), its times lie where the stretch says: one comparison for
-    // the fields of a usual record, instead of one for each.
+    // kept bytes (its values aside), its times (and dates, if there are any among them) lie
+    // where the stretch says: one comparison for the fields of a usual record, instead of one for
+    // each.
     struct ExpectedStretch {
         alignas(16) char bytes[64] = {};
         std::uint64_t wanted = 0;              // the bytes that must be the kept ones, a bit each
         std::uint64_t wantedBytes[8] = {};     // the same, a byte each
         std::size_t size = 0;                  // 0 while there is no stretch
         std::size_t firstField = kFieldsKept;  // the kept field it starts at; none while past them
-        TimeField timeOn;                      // counted from the stretch's start
-        TimeField timeOff;
+        fieldwalk::RuleField ruleFields[4];    // counted from the stretch's start
+        std::size_t ruleFieldCount = 0;
     };
 
   private:

@@ -1,5 +1,5 @@
-// conversion/TimeOnRewrite.cpp: the rule: a record's two times found by the field walk, and
-// TIME_OFF's value moved over.
+// conversion/TimeOnRewrite.cpp: the rule: a record's two times and two dates found by the field
+// walk, and TIME_OFF's value moved over, QSO_DATE_OFF's with it when the dates differ.
 #include "conversion/TimeOnRewrite.h"
 
 #include <algorithm>
@@ -81,12 +81,30 @@ bool CopyValue(const char* from, char* to, std::size_t size) {
     return true;
 }
 
-RecordScan ScanTimeFields(const char* begin, const char* end) {
+RecordScan ScanRuleFields(const char* begin, const char* end) {
     RecordScan scan;
-    TimesFound times(begin, scan);
-    WalkFields(begin, end, [&](const Field& field) { return times.Note(field); });
-    times.Finish();
+    FieldsFound found(begin, scan);
+    Field field = FirstField(begin, end);
+    for (; field.open != nullptr && !found.Note(field); field = NextField(field.ValueEnd(), end)) {
+    }
+    if (field.open != nullptr) {
+        FindDatesAfter(field.ValueEnd(), end, found);
+    }
+    found.Finish();
     return scan;
+}
+
+bool SameNameInAnyCase(std::string_view name, std::string_view upperCase) {
+    return name.size() == upperCase.size() &&
+           std::equal(name.begin(), name.end(), upperCase.begin(), [](char ch, char upper) {
+               return (ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 'a' + 'A') : ch) == upper;
+           });
+}
+
+// The two dates' values differ.
+bool DatesDiffer(const char* line, const RecordScan& scan) {
+    return scan.HasDates() &&
+           std::memcmp(line + scan.qsoDateValue, line + scan.qsoDateOffValue, kDateSize) != 0;
 }
 
 // `line` and, after it, the room the walk may read past its end.
@@ -101,7 +119,7 @@ RecordScan ScanRecordLine(const LineView& line) {
     if (!IsRecordLine(std::string_view(line.data, line.size))) {
         return {};
     }
-    return ScanTimeFields(line.data, line.data + line.size);
+    return ScanRuleFields(line.data, line.data + line.size);
 }
 
 RecordScan ScanRecordLine(std::string_view line) {
@@ -109,7 +127,7 @@ RecordScan ScanRecordLine(std::string_view line) {
         return {};
     }
     std::string padded = PaddedCopy(line);
-    return ScanTimeFields(padded.data(), padded.data() + line.size());
+    return ScanRuleFields(padded.data(), padded.data() + line.size());
 }
 
 std::optional<std::string_view> RecordFieldValue(std::string_view line, std::string_view name) {
@@ -120,7 +138,7 @@ std::optional<std::string_view> RecordFieldValue(std::string_view line, std::str
     std::optional<std::string_view> found;
     WalkFields(padded.data(), padded.data() + line.size(), [&](const Field& field) {
         auto nameLength = static_cast<std::size_t>(field.stop - field.open - 1);
-        if (std::string_view(field.open + 1, nameLength) != name) {
+        if (!SameNameInAnyCase(std::string_view(field.open + 1, nameLength), name)) {
             return false;
         }
         found = line.substr(static_cast<std::size_t>(field.value.start - padded.data()),
@@ -130,21 +148,32 @@ std::optional<std::string_view> RecordFieldValue(std::string_view line, std::str
     return found;
 }
 
-bool WouldChange(std::string_view line, const RecordScan& scan) {
-    return scan.IsRewritable() && (!HasSpecifierFor(scan.timeOn, scan.timeOff.valueLength) ||
-                                   scan.timeOn.ValueIn(line) != scan.timeOff.ValueIn(line));
+LineChanges ChangesFor(std::string_view line, const RecordScan& scan) {
+    LineChanges changes;
+    changes.timeOn =
+        scan.IsRewritable() && (!HasSpecifierFor(scan.timeOn, scan.timeOff.valueLength) ||
+                                scan.timeOn.ValueIn(line) != scan.timeOff.ValueIn(line));
+    changes.qsoDate = DatesDiffer(line.data(), scan);
+    return changes;
 }
 
-bool RewriteTimeOnInPlace(LineView& line, const RecordScan& scan, std::string& scratch) {
+LineChanges RewriteTimeOnInPlace(LineView& line, const RecordScan& scan, std::string& scratch) {
+    LineChanges changes;
     if (!scan.IsRewritable()) {
-        return false;
+        return changes;
+    }
+    // The date first, where it lies: a rebuilt TIME_ON below may move it.
+    if (scan.HasDates()) {
+        changes.qsoDate =
+            CopyValue(line.data + scan.qsoDateOffValue, line.data + scan.qsoDateValue, kDateSize);
     }
     const TimeField& timeOn = scan.timeOn;
     const TimeField& timeOff = scan.timeOff;
     if (HasSpecifierFor(timeOn, timeOff.valueLength)) {
         // The usual record: the same specifier, so only the value's bytes can differ.
-        return CopyValue(line.data + timeOff.valueStart, line.data + timeOn.valueStart,
-                         static_cast<std::size_t>(timeOff.valueLength));
+        changes.timeOn = CopyValue(line.data + timeOff.valueStart, line.data + timeOn.valueStart,
+                                   static_cast<std::size_t>(timeOff.valueLength));
+        return changes;
     }
     std::string_view text(line.data, line.size);
     char buffer[kMaxSpecifierSize];
@@ -154,7 +183,8 @@ bool RewriteTimeOnInPlace(LineView& line, const RecordScan& scan, std::string& s
     scratch += text.substr(static_cast<std::size_t>(timeOn.End()));
     line.data = scratch.data();
     line.size = scratch.size();
-    return true;
+    changes.timeOn = true;
+    return changes;
 }
 
 CString RewriteTimeOn(const CString& line) {

@@ -15,6 +15,15 @@ const Field* Named(const std::vector<Field>& fields, const std::string& name) {
     return found == fields.end() ? nullptr : &*found;
 }
 
+// True when the decimal `digits` (any number of them, leading zeros allowed) say more than
+// `room`: compared as text, so no length is too long to read.
+bool DeclaresMoreThan(const std::string& digits, size_t room) {
+    std::string significant = digits.substr(std::min(digits.find_first_not_of('0'), digits.size()));
+    std::string limit = std::to_string(room);
+    return significant.size() != limit.size() ? significant.size() > limit.size()
+                                              : significant > limit;
+}
+
 }  // namespace
 
 std::vector<std::string> SplitLines(std::string_view bytes) {
@@ -32,7 +41,7 @@ std::vector<std::string> SplitLines(std::string_view bytes) {
 }
 
 std::vector<Field> Fields(std::string_view view, bool* cutOff) {
-    static const std::regex specifier("<([^:<>]+):([0-9]{1,9})(:[A-Za-z])?>");
+    static const std::regex specifier("<([^:<>]+):([0-9]+)(:[A-Za-z])?>");
     std::string line(view);
     std::vector<Field> fields;
     if (cutOff != nullptr) {
@@ -48,13 +57,14 @@ std::vector<Field> Fields(std::string_view view, bool* cutOff) {
             continue;
         }
         size_t valueStart = at + static_cast<size_t>(match.length(0));
-        size_t length = std::stoul(match[2].str());
-        if (line.size() - valueStart < length) {
+        size_t room = line.size() - valueStart;
+        if (DeclaresMoreThan(match[2].str(), room)) {
             if (cutOff != nullptr) {
                 *cutOff = true;
             }
             break;
         }
+        size_t length = std::stoul(match[2].str());
         fields.push_back(
             {match[1].str(), at, line.substr(valueStart, length), valueStart + length});
         at = line.find('<', valueStart + length);
@@ -72,8 +82,18 @@ std::string RewriteLine(const std::string& line) {
     if (on == nullptr || off == nullptr || off->value.empty()) {
         return line;
     }
-    return line.substr(0, on->start) + "<TIME_ON:" + std::to_string(off->value.size()) + ">" +
-           off->value + line.substr(on->end);
+    // The start's date becomes the end's when the record gives both as dates; the value keeps
+    // its size, so the places found above still hold.
+    std::string dated = line;
+    const Field* date = Named(fields, "QSO_DATE");
+    const Field* dateOff = Named(fields, "QSO_DATE_OFF");
+    static const std::regex eightDigits("[0-9]{8}");
+    if (date != nullptr && dateOff != nullptr && std::regex_match(date->value, eightDigits) &&
+        std::regex_match(dateOff->value, eightDigits)) {
+        dated.replace(date->end - date->value.size(), date->value.size(), dateOff->value);
+    }
+    return dated.substr(0, on->start) + "<TIME_ON:" + std::to_string(off->value.size()) + ">" +
+           off->value + dated.substr(on->end);
 }
 
 std::string ConvertedFile(std::string_view bytes) {

@@ -29,7 +29,9 @@ struct Field {
 // bytes than the line still holds; that field is not among those returned.
 std::vector<Field> Fields(std::string_view line, bool* cutOff = nullptr);
 
-// The line the rule gives for `line`.
+// The line the rule gives for `line`: on a line that begins with the marker and has a TIME_ON
+// and a non-empty TIME_OFF, TIME_ON takes TIME_OFF's value, and QSO_DATE QSO_DATE_OFF's when
+// both are 8 digits (the first field of each name in every case).
 std::string RewriteLine(const std::string& line);
 
 // The whole converted file for `bytes`: every line rewritten and ended with CR LF.

@@ -32,10 +32,11 @@ const std::string kConverted =
     "<TIME_OFF:6>000100 <EOR>\r\n"
     "<STATION_CALLSIGN:5>OH1AA <CALL:4>K2AB <TIME_ON:4>1200 <EOR>\r\n";
 const std::string kSummary =
-    "4 lines, 2 records given their TIME_OFF, 1 record line left unchanged";
-const std::string kMidnightDetail =
-    "TIME_OFF is earlier, so the contact crossed midnight UTC and its QSO_DATE, left as it is, "
-    "is a day early for the new TIME_ON";
+    "4 lines, 2 records given their TIME_OFF (0 already had it), 0 records given their "
+    "QSO_DATE_OFF as QSO_DATE, 1 record line left unchanged";
+const std::string kEndBeforeStart =
+    "the end is earlier than the start on the same date; the contact may have crossed midnight "
+    "UTC, or a time may be wrong: check the date after import";
 
 struct Result {
     int exitCode;
@@ -87,11 +88,10 @@ TEST(Converter, CheckListsWhatNeedsALookAndWritesNothing) {
     TempDir dir;
     WriteBytes(dir / "tavu2.adi", kLog);
     const std::string needsALook =
-        "3\tK1AB\t20240601\tmidnight\tTIME_ON 235900 -> 000100: " + kMidnightDetail + "\n" +
+        "3\tK1AB\t20240601\tend-before-start\tTIME_ON 235900 -> 000100: " + kEndBeforeStart + "\n" +
         "4\tK2AB\t-\tunchanged\tno TIME_OFF field\n";
-    const std::string summary = kSummary +
-                                "; 2 lines would change, 1 record has a TIME_OFF earlier than "
-                                "its TIME_ON; nothing written\n";
+    const std::string summary =
+        kSummary + "; 2 lines would change, 2 records listed for a look; nothing written\n";
 
     Result result = Convert(dir, "--check");
     EXPECT_EQ(result.exitCode, 0);
@@ -121,19 +121,79 @@ TEST(Converter, CheckGivesEachRecordOnePlainLine) {
               "1\tK3AB\t-\tunchanged\tno TIME_ON field\n"
               "2\tK4AB\t-\tunchanged\tTIME_OFF is empty\n"
               "3\tK5\\x09A\\x5CB\t2024\\xC1\\xC2\\x0D\\x01\tunchanged\tno TIME_OFF field\n"
-              "5\t-\t-\tunchanged\tno TIME_OFF field\n");
+              "5\tK6AB\t-\tunchanged\tno TIME_OFF field\n");
+}
+
+// What the listing can know of a record: an end date settles a contact over midnight, an end
+// before the start with no end date may be either, and times already equal change nothing;
+// CALL and QSO_DATE are found whatever the case of their tags.
+TEST(Converter, CheckListsWhatTheRecordsThemselvesSay) {
+    TempDir dir;
+    const std::string station = "<STATION_CALLSIGN:5>OH1AA ";
+    WriteBytes(
+        dir / "log.adi",
+        "<EOH>\n" + station +
+            "<Call:5>UA3AB <QSO_DATE:8>20240601 <TIME_ON:6>121500 <TIME_OFF:6>121500\n" + station +
+            "<call:4>K1AB <QSO_DATE:8>20240601 <TIME_ON:6>235900 "
+            "<QSO_DATE_OFF:8>20240602 <TIME_OFF:6>000100\n" +
+            station + "<CALL:4>K2AB <qso_date:8>20240601 <TIME_ON:6>120010 <TIME_OFF:6>120000\n" +
+            station +
+            "<CALL:4>K3AB <QSO_DATE:8>20240601 <TIME_ON:6>000000 "
+            "<QSO_DATE_OFF:8>20240602 <TIME_OFF:6>000000\n" +
+            station +
+            "<CALL:4>K4AB <QSO_DATE:8>20240601 <TIME_ON:6>235900 "
+            "<QSO_DATE_OFF:8>20240601 <TIME_OFF:6>000100\n");
+    const std::string counts =
+        "6 lines, 5 records given their TIME_OFF (2 already had it), 2 records given their "
+        "QSO_DATE_OFF as QSO_DATE, 0 record lines left unchanged";
+    const std::string needsALook =
+        "4\tK2AB\t20240601\tend-before-start\tTIME_ON 120010 -> 120000: " + kEndBeforeStart + "\n" +
+        "6\tK4AB\t20240601\tend-before-start\tTIME_ON 235900 -> 000100: " + kEndBeforeStart + "\n";
+
+    Result checked = Convert(dir, "--check log.adi");
+    EXPECT_EQ(checked.out, needsALook);
+    EXPECT_EQ(checked.err,
+              counts + "; 4 lines would change, 2 records listed for a look; nothing written\n");
+
+    Result all = Convert(dir, "--check --all log.adi");
+    EXPECT_EQ(all.out,
+              "3\tK1AB\t20240601\tchanged\tTIME_ON 235900 -> 000100, QSO_DATE 20240601 -> "
+              "20240602\n" +
+                  needsALook.substr(0, needsALook.find('\n') + 1) +
+                  "5\tK3AB\t20240601\tchanged\tTIME_ON 000000 -> 000000, QSO_DATE 20240601 -> "
+                  "20240602\n" +
+                  needsALook.substr(needsALook.find('\n') + 1));
+    EXPECT_EQ(all.err, checked.err);
+
+    Result converted = Convert(dir, "log.adi out.adi");
+    EXPECT_EQ(converted.err, counts + "\n");
+    std::string output = ReadBytes(dir / "out.adi");
+    EXPECT_NE(output.find("<call:4>K1AB <QSO_DATE:8>20240602 <TIME_ON:6>000100 "
+                          "<QSO_DATE_OFF:8>20240602 <TIME_OFF:6>000100\r\n"),
+              std::string::npos)
+        << output;
+    EXPECT_NE(output.find("<CALL:4>K2AB <qso_date:8>20240601 <TIME_ON:6>120000 <TIME_OFF:6>120000"),
+              std::string::npos)
+        << output;
 }
 
 TEST(Converter, SummaryCountsInTheSingular) {
     TempDir dir;
-    WriteBytes(dir / "tavu2.adi",
-               "<STATION_CALLSIGN:5>OH1AA <QSO_DATE:8>20240601 <TIME_ON:4>2359 <TIME_OFF:4>0001 "
-               "<EOR>");
+    const std::string start = "<STATION_CALLSIGN:5>OH1AA <QSO_DATE:8>20240601 <TIME_ON:4>2359 ";
+    WriteBytes(dir / "tavu2.adi", start + "<TIME_OFF:4>0001 <EOR>");
     EXPECT_EQ(Convert(dir, "").err,
-              "1 line, 1 record given its TIME_OFF, 0 record lines left unchanged\n");
+              "1 line, 1 record given its TIME_OFF (0 already had it), 0 records given their "
+              "QSO_DATE_OFF as QSO_DATE, 0 record lines left unchanged\n");
     EXPECT_EQ(Convert(dir, "--check").err,
-              "1 line, 1 record given its TIME_OFF, 0 record lines left unchanged; 1 line would "
-              "change, 1 record has a TIME_OFF earlier than its TIME_ON; nothing written\n");
+              "1 line, 1 record given its TIME_OFF (0 already had it), 0 records given their "
+              "QSO_DATE_OFF as QSO_DATE, 0 record lines left unchanged; 1 line would change, 1 "
+              "record listed for a look; nothing written\n");
+
+    WriteBytes(dir / "tavu2.adi", start + "<QSO_DATE_OFF:8>20240602 <TIME_OFF:4>2359 <EOR>");
+    EXPECT_EQ(Convert(dir, "--check").err,
+              "1 line, 1 record given its TIME_OFF (1 already had it), 1 record given its "
+              "QSO_DATE_OFF as QSO_DATE, 0 record lines left unchanged; 1 line would change, 0 "
+              "records listed for a look; nothing written\n");
 }
 
 // Exports the rule does not recognise are copied as they are, with a warning that says why

@@ -23,6 +23,7 @@ void PrintTo(const RuleCase& row, std::ostream* out) {
 }
 
 const std::string kStation = "<STATION_CALLSIGN:5>OH1AA <CALL:5>UA3AB <QSO_DATE:8>20240101 ";
+const std::string kDated = "<STATION_CALLSIGN:5>OH1AA <CALL:4>K1AB ";
 
 const RuleCase kRuleCases[] = {
     // Lines that are not records.
@@ -106,10 +107,137 @@ const RuleCase kRuleCases[] = {
      kStation + "<NAME:12><Ivan> <x:1> <TIME_ON:6>121500 <TIME_OFF:6>121500", Shape::Rewritable},
     {"a stray < between fields", kStation + "< <<TIME_ON:6>120000 a<b <TIME_OFF:6>121500 <EOR>",
      kStation + "< <<TIME_ON:6>121500 a<b <TIME_OFF:6>121500 <EOR>", Shape::Rewritable},
-    {"a ten-digit length is text, the real TIME_OFF follows",
+
+    // A length has any number of digits, leading zeros included.
+    {"a ten-digit length is a length, so its TIME_OFF is the first",
      kStation + "<TIME_ON:6>120000 <TIME_OFF:0000000006>999999 <TIME_OFF:6>121500",
-     kStation + "<TIME_ON:6>121500 <TIME_OFF:0000000006>999999 <TIME_OFF:6>121500",
+     kStation + "<TIME_ON:6>999999 <TIME_OFF:0000000006>999999 <TIME_OFF:6>121500",
      Shape::Rewritable},
+    {"a comment of a ten-digit length is skipped, not searched",
+     kStation + "<COMMENT:0000000020><TIME_OFF:4>9999xxxx <TIME_ON:4>1200 <TIME_OFF:4>1300",
+     kStation + "<COMMENT:0000000020><TIME_OFF:4>9999xxxx <TIME_ON:4>1300 <TIME_OFF:4>1300",
+     Shape::Rewritable},
+    {"twenty-digit lengths",
+     kStation + "<TIME_ON:00000000000000000006>120000 <TIME_OFF:00000000000000000006>121500",
+     kStation + "<TIME_ON:6>121500 <TIME_OFF:00000000000000000006>121500", Shape::Rewritable},
+    {"a length of a thousand million after the times",
+     kStation + "<TIME_ON:6>120000 <TIME_OFF:6>121500 <COMMENT:1000000000>x",
+     kStation + "<TIME_ON:6>121500 <TIME_OFF:6>121500 <COMMENT:1000000000>x", Shape::Rewritable},
+    {"a length of a thousand million ends the walk",
+     kStation + "<COMMENT:1000000000>x<TIME_ON:6>120000 <TIME_OFF:6>121500",
+     kStation + "<COMMENT:1000000000>x<TIME_ON:6>120000 <TIME_OFF:6>121500", Shape::TimeOnMissing},
+    {"a length beyond any integer ends the walk",
+     kStation + "<COMMENT:99999999999999999999999999999999>x<TIME_ON:6>120000 <TIME_OFF:6>121500",
+     kStation + "<COMMENT:99999999999999999999999999999999>x<TIME_ON:6>120000 <TIME_OFF:6>121500",
+     Shape::TimeOnMissing},
+    {"a length whose low digits are small still ends the walk",
+     kStation + "<COMMENT:18446744073709551617>x<TIME_ON:6>120000 <TIME_OFF:6>121500",
+     kStation + "<COMMENT:18446744073709551617>x<TIME_ON:6>120000 <TIME_OFF:6>121500",
+     Shape::TimeOnMissing},
+
+    // The start takes the end's date with its time, when the record gives both dates.
+    {"a contact over midnight takes the end's date",
+     kDated + "<QSO_DATE:8>20240601<TIME_ON:6>235900<QSO_DATE_OFF:8>20240602<TIME_OFF:6>000100",
+     kDated + "<QSO_DATE:8>20240602<TIME_ON:6>000100<QSO_DATE_OFF:8>20240602<TIME_OFF:6>000100",
+     Shape::Rewritable},
+    {"a date's type indicator and leading zeros stay",
+     kDated + "<QSO_DATE:8:D>20240601 <TIME_ON:6>235900 <QSO_DATE_OFF:08>20240602 "
+              "<TIME_OFF:6>000100 <QSO_DATE:008>20240607",
+     kDated + "<QSO_DATE:8:D>20240602 <TIME_ON:6>000100 <QSO_DATE_OFF:08>20240602 "
+              "<TIME_OFF:6>000100 <QSO_DATE:008>20240607",
+     Shape::Rewritable},
+    {"times already equal, dates not",
+     kDated + "<QSO_DATE:8>20240601 <TIME_ON:6>000100 "
+              "<QSO_DATE_OFF:8>20240602 <TIME_OFF:6>000100",
+     kDated + "<QSO_DATE:8>20240602 <TIME_ON:6>000100 <QSO_DATE_OFF:8>20240602 <TIME_OFF:6>000100",
+     Shape::Rewritable},
+    {"dates after the times, QSO_DATE_OFF first",
+     kDated + "<TIME_ON:6>235900 <TIME_OFF:6>000100 <QSO_DATE_OFF:8>20240602 <BAND:3>20M "
+              "<QSO_DATE:8>20240601 <EOR>",
+     kDated + "<TIME_ON:6>000100 <TIME_OFF:6>000100 <QSO_DATE_OFF:8>20240602 <BAND:3>20M "
+              "<QSO_DATE:8>20240602 <EOR>",
+     Shape::Rewritable},
+    {"a TIME_ON rebuilt before the date",
+     kDated + "<TIME_ON:4>2359 <TIME_OFF:6>000100 <QSO_DATE:8>20240601 <QSO_DATE_OFF:8>20240602",
+     kDated + "<TIME_ON:6>000100 <TIME_OFF:6>000100 <QSO_DATE:8>20240602 <QSO_DATE_OFF:8>20240602",
+     Shape::Rewritable},
+    {"only the first of each date counts",
+     kDated + "<QSO_DATE:8>20240601 <QSO_DATE:8>20240605 <TIME_ON:6>235900 <TIME_OFF:6>000100 "
+              "<QSO_DATE_OFF:8>20240602 <QSO_DATE_OFF:8>20240609",
+     kDated + "<QSO_DATE:8>20240602 <QSO_DATE:8>20240605 <TIME_ON:6>000100 <TIME_OFF:6>000100 "
+              "<QSO_DATE_OFF:8>20240602 <QSO_DATE_OFF:8>20240609",
+     Shape::Rewritable},
+    {"equal dates",
+     kDated + "<QSO_DATE:8>20240601 <TIME_ON:6>120000 <QSO_DATE_OFF:8>20240601 "
+              "<TIME_OFF:6>121500",
+     kDated + "<QSO_DATE:8>20240601 <TIME_ON:6>121500 <QSO_DATE_OFF:8>20240601 <TIME_OFF:6>121500",
+     Shape::Rewritable},
+
+    // Dates the rule leaves as they are: only the time moves.
+    {"a QSO_DATE of another form",
+     kDated + "<QSO_DATE:10>2024-06-01 <TIME_ON:6>235900 <QSO_DATE_OFF:8>20240602 "
+              "<TIME_OFF:6>000100",
+     kDated + "<QSO_DATE:10>2024-06-01 <TIME_ON:6>000100 <QSO_DATE_OFF:8>20240602 "
+              "<TIME_OFF:6>000100",
+     Shape::Rewritable},
+    {"a QSO_DATE_OFF of another form",
+     kDated + "<QSO_DATE:8>20240601 <TIME_ON:6>235900 <QSO_DATE_OFF:10>2024-06-02 "
+              "<TIME_OFF:6>000100",
+     kDated + "<QSO_DATE:8>20240601 <TIME_ON:6>000100 <QSO_DATE_OFF:10>2024-06-02 "
+              "<TIME_OFF:6>000100",
+     Shape::Rewritable},
+    {"eight bytes that are not all digits",
+     kDated + "<QSO_DATE:8>2024060x <TIME_ON:6>235900 <QSO_DATE_OFF:8>20240602 "
+              "<TIME_OFF:6>000100 <QSO_DATE_OFF:8>2024/6/2",
+     kDated + "<QSO_DATE:8>2024060x <TIME_ON:6>000100 <QSO_DATE_OFF:8>20240602 "
+              "<TIME_OFF:6>000100 <QSO_DATE_OFF:8>2024/6/2",
+     Shape::Rewritable},
+    {"a first QSO_DATE that is no date hides a later one",
+     kDated + "<QSO_DATE:6>240601 <TIME_ON:6>235900 <TIME_OFF:6>000100 <QSO_DATE:8>20240601 "
+              "<QSO_DATE_OFF:8>20240602",
+     kDated + "<QSO_DATE:6>240601 <TIME_ON:6>000100 <TIME_OFF:6>000100 <QSO_DATE:8>20240601 "
+              "<QSO_DATE_OFF:8>20240602",
+     Shape::Rewritable},
+    {"no QSO_DATE", kDated + "<TIME_ON:6>235900 <QSO_DATE_OFF:8>20240602 <TIME_OFF:6>000100",
+     kDated + "<TIME_ON:6>000100 <QSO_DATE_OFF:8>20240602 <TIME_OFF:6>000100", Shape::Rewritable},
+    {"QSO_DATE_OFF in a comment's value is text",
+     kDated + "<QSO_DATE:8>20240601 <COMMENT:24><QSO_DATE_OFF:8>20240602 <TIME_ON:6>235900 "
+              "<TIME_OFF:6>000100",
+     kDated + "<QSO_DATE:8>20240601 <COMMENT:24><QSO_DATE_OFF:8>20240602 <TIME_ON:6>000100 "
+              "<TIME_OFF:6>000100",
+     Shape::Rewritable},
+    {"QSO_DATE_OFF in a value after the times is text",
+     kDated + "<QSO_DATE:8>20240601 <TIME_ON:6>235900 <TIME_OFF:6>000100 "
+              "<NOTES:24><QSO_DATE_OFF:8>20240602",
+     kDated + "<QSO_DATE:8>20240601 <TIME_ON:6>000100 <TIME_OFF:6>000100 "
+              "<NOTES:24><QSO_DATE_OFF:8>20240602",
+     Shape::Rewritable},
+    {"QSO_DATE_OFF's value cut by the line end",
+     kDated + "<QSO_DATE:8>20240601 <TIME_ON:6>235900 <TIME_OFF:6>000100 <QSO_DATE_OFF:8>2024060",
+     kDated + "<QSO_DATE:8>20240601 <TIME_ON:6>000100 <TIME_OFF:6>000100 <QSO_DATE_OFF:8>2024060",
+     Shape::Rewritable},
+    {"dates in lower case are not read",
+     kDated + "<qso_date:8>20240601 <TIME_ON:6>235900 <qso_date_off:8>20240602 "
+              "<TIME_OFF:6>000100",
+     kDated + "<qso_date:8>20240601 <TIME_ON:6>000100 <qso_date_off:8>20240602 "
+              "<TIME_OFF:6>000100",
+     Shape::Rewritable},
+    {"fields whose names begin like the dates",
+     kDated + "<QSO_DATE_:8>20240601 <QSO_DATE:8>20240601 <TIME_ON:6>235900 "
+              "<QSO_DATE_OFFSET:8>20240602 <QSO_DATE_OF:8>20240602 <TIME_OFF:6>000100",
+     kDated + "<QSO_DATE_:8>20240601 <QSO_DATE:8>20240601 <TIME_ON:6>000100 "
+              "<QSO_DATE_OFFSET:8>20240602 <QSO_DATE_OF:8>20240602 <TIME_OFF:6>000100",
+     Shape::Rewritable},
+    {"an empty TIME_OFF leaves the date too",
+     kDated + "<QSO_DATE:8>20240601 <TIME_ON:6>235900 <QSO_DATE_OFF:8>20240602 <TIME_OFF:0> "
+              "<EOR>",
+     kDated + "<QSO_DATE:8>20240601 <TIME_ON:6>235900 <QSO_DATE_OFF:8>20240602 <TIME_OFF:0> "
+              "<EOR>",
+     Shape::TimeOffEmpty},
+    {"no TIME_OFF leaves the date too",
+     kDated + "<QSO_DATE:8>20240601 <TIME_ON:6>235900 <QSO_DATE_OFF:8>20240602 <EOR>",
+     kDated + "<QSO_DATE:8>20240601 <TIME_ON:6>235900 <QSO_DATE_OFF:8>20240602 <EOR>",
+     Shape::TimeOffMissing},
 
     // Record lines the rule must leave alone: guessing here would corrupt them.
     {"marker only", "<STATION_CALLSIGN", "<STATION_CALLSIGN", Shape::TimeOnMissing},
@@ -145,8 +273,6 @@ const RuleCase kRuleCases[] = {
      kStation + "<TIME_ON:6>120000 <TIME_OFF:>121500", Shape::TimeOffMissing},
     {"TIME_OFF length not a number", kStation + "<TIME_ON:6>120000 <TIME_OFF:x>121500",
      kStation + "<TIME_ON:6>120000 <TIME_OFF:x>121500", Shape::TimeOffMissing},
-    {"TIME_OFF length of ten digits", kStation + "<TIME_ON:6>120000 <TIME_OFF:0000000006>121500",
-     kStation + "<TIME_ON:6>120000 <TIME_OFF:0000000006>121500", Shape::TimeOffMissing},
     {"TIME_OFF type of two letters", kStation + "<TIME_ON:6>120000 <TIME_OFF:6:TT>121500",
      kStation + "<TIME_ON:6>120000 <TIME_OFF:6:TT>121500", Shape::TimeOffMissing},
     {"only a field named TIME_OFFSET", kStation + "<TIME_ON:6>120000 <TIME_OFFSET:6>121500",
@@ -175,7 +301,9 @@ std::string Described(const RecordScan& scan) {
                std::to_string(time.valueLength);
     };
     return "shape " + std::to_string(static_cast<int>(scan.shape)) + ", TIME_ON " +
-           field(scan.timeOn) + ", TIME_OFF " + field(scan.timeOff);
+           field(scan.timeOn) + ", TIME_OFF " + field(scan.timeOff) + ", QSO_DATE " +
+           std::to_string(scan.qsoDateValue) + ", QSO_DATE_OFF " +
+           std::to_string(scan.qsoDateOffValue);
 }
 
 // `line` as the reader hands it out: other bytes follow it in memory.
@@ -200,12 +328,17 @@ TEST_P(RewriteRule, ReadsNothingPastTheLineEnd) {
 }
 
 // A scanner keeps what earlier records looked like; whatever that was, it finds what the walk
-// finds: after a usual record, after the same line, and after the line's own start.
+// finds: after a usual record, after one with both dates among its times, after the same line,
+// and after the line's own start.
 TEST_P(RewriteRule, IsScannedAlikeAfterAnyEarlierRecord) {
     const RuleCase& row = GetParam();
     const std::string walked = Described(ScanRecordLine(row.line));
-    const std::string earlier[] = {kStation + "<TIME_ON:6>120000 <TIME_OFF:6>121500 <EOR>",
-                                   row.line, row.line.substr(0, row.line.size() / 2)};
+    const std::string earlier[] = {
+        kStation + "<TIME_ON:6>120000 <TIME_OFF:6>121500 <EOR>",
+        kDated +
+            "<QSO_DATE:8>20240601 <TIME_ON:6>235900 <QSO_DATE_OFF:8>20240602 "
+            "<TIME_OFF:6>000100 <EOR>",
+        row.line, row.line.substr(0, row.line.size() / 2)};
     for (const std::string& before : earlier) {
         RecordScanner scanner;
         LineInBuffer first(before, "");

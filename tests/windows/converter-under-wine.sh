@@ -58,6 +58,28 @@ expect_error "halvrin-convert: stopped by Ctrl-C; 'Tavu_to_Logger.adi' is left a
 expect_previous_output
 expect_no_temporary_file
 
+# Wine's log of the calls the converter makes (+relay): the temporary file's handle is flushed
+# to the disk before the file is moved over the output, so no power cut can leave the output's
+# name on bytes that never reached the disk.
+row="written through before it takes its name"
+begin "$row"
+HALVRIN_WINEDEBUG=+relay "$HALVRIN_WINE_RUN" "$converter" --quiet tavu2.adi Tavu_to_Logger.adi \
+    2>relay.txt
+expect_status $? 0
+order=$(awk '
+    /Call KERNEL32\.CreateFileW\(.*halvrin-.*\.tmp/ { creating = 1; next }
+    creating && /Ret  KERNEL32\.CreateFileW\(/ {
+        sub(/.*retval=/, ""); split($0, words, " "); handle = words[1]; creating = 0; next
+    }
+    handle != "" && /Call KERNEL32\.FlushFileBuffers\(/ && index($0, "(" handle ")") { print "flushed" }
+    handle != "" && /Call KERNEL32\.CloseHandle\(/ && index($0, "(" handle ")") { print "closed" }
+    /Call KERNEL32\.MoveFileExW\(.*halvrin-.*\.tmp/ { print "moved" }
+' relay.txt | uniq | tr '\n' ' ')
+[ "$order" = "flushed closed moved " ] ||
+    fail "calls on the temporary file: '$order', expected 'flushed closed moved '"
+cmp -s Tavu_to_Logger.adi "$work/previous" && fail "the output was not replaced"
+expect_no_temporary_file
+
 row="standard input leads to the output"
 begin "$row"
 cp tavu2.adi input-before
