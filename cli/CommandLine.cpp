@@ -70,6 +70,17 @@ CommandLine UsageError(std::string message) {
     return line;
 }
 
+#ifdef _WIN32
+constexpr bool kOnWindows = true;
+#else
+constexpr bool kOnWindows = false;
+#endif
+
+// How Windows users ask a program for help. Elsewhere it is a file name, however unlikely.
+bool IsWindowsHelpSwitch(const std::string& argument) {
+    return kOnWindows && argument == "/?";
+}
+
 }  // namespace
 
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
@@ -78,6 +89,9 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     bool optionsEnded = false;
     for (const std::string& argument : arguments) {
         bool isOption = !optionsEnded && argument.size() > 1 && argument[0] == '-';
+        if (!optionsEnded && IsWindowsHelpSwitch(argument)) {
+            return JustDo(CommandLine::Action::Help);
+        }
         if (!isOption) {
             files.push_back(argument);
         } else if (argument == "--") {

@@ -141,6 +141,19 @@ void Install() {
 #endif
 }
 
+void Remove() {
+#ifdef _WIN32
+    SetConsoleCtrlHandler(&OnConsoleEvent, FALSE);
+#else
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        struct sigaction current;
+        if (sigaction(signal, nullptr, &current) == 0 && current.sa_handler == &OnStopSignal) {
+            std::signal(signal, SIG_DFL);
+        }
+    }
+#endif
+}
+
 void SetOutcomes(const std::string& beforeInPlace, const std::string& inPlace) {
     Prepare(g_beforeInPlace, beforeInPlace);
     Prepare(g_inPlace, inPlace);

@@ -259,7 +259,15 @@ int wmain(int argc, wchar_t** argv) {
         std::wstring_view argument(argv[i]);
         arguments.push_back(Utf8FromUtf16(std::u16string(argument.begin(), argument.end())));
     }
-    return RunGuarded(arguments);
+    // Started by a double-click, the program would take its console window, and the message in
+    // it, away with it at once. Asked first, before anything else may have joined the console.
+    bool ownsItsWindow = console::OwnsItsWindow();
+    int exitCode = RunGuarded(arguments);
+    if (ownsItsWindow) {
+        interruption::Remove();
+        console::WaitForEnter();
+    }
+    return exitCode;
 }
 #else
 int main(int argc, char** argv) {
