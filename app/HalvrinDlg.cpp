@@ -96,13 +96,36 @@ HCURSOR CHalvrinDlg::OnQueryDragIcon() {
     return static_cast<HCURSOR>(m_appIcon);
 }
 
+namespace {
+
+// Keys and clicks the user gave while the run held the thread: left queued, they would go to the
+// message box shown next, and an Enter pressed meanwhile would close it unread.
+void DiscardQueuedInput() {
+    MSG message;
+    const UINT kRanges[][2] = {{WM_KEYFIRST, WM_KEYLAST},
+                               {WM_MOUSEFIRST, WM_MOUSELAST},
+                               {WM_NCMOUSEMOVE, WM_NCMBUTTONDBLCLK}};
+    for (const auto& range : kRanges) {
+        while (PeekMessage(&message, nullptr, range[0], range[1], PM_REMOVE)) {
+        }
+    }
+}
+
+}  // namespace
+
 // Converts tavu2.adi into Tavu_to_Logger.adi in the current folder, says how that went, then
-// ends the dialog.
+// ends the dialog. The run holds the thread; a Start that reaches the dialog meanwhile (from
+// the message box's own message loop) is ignored, so one click converts once.
 void CHalvrinDlg::OnStartClicked() {
+    if (m_runInProgress) {
+        return;
+    }
+    m_runInProgress = true;
     DialogRunHost host(*this);
     FileLogSource source("tavu2.adi");
     FileLogSink sink("Tavu_to_Logger.adi", source);
     RunReport report = RunConversion(source, sink, host);
+    DiscardQueuedInput();
     MessageBox(RunMessage(report.outcome), nullptr, MB_OK);
     OnOK();
 }

@@ -25,6 +25,7 @@ class CHalvrinDlg : public CDialog {
 
     HICON m_appIcon;
     CProgressCtrl m_progressBar;
+    bool m_runInProgress = false;
 
     friend class DialogRunHost;
 };

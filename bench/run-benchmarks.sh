@@ -4,10 +4,16 @@
 # same six-digit rewrite in mawk, perl, python and sed; all in one run, as medians of rounds in
 # which the commands take turns, quoted as ratios to the limit. Then: replacing an existing
 # output against cp doing the same, a control pair (one command measured twice, to show the
-# machine's noise), instructions per record (callgrind), and peak memory from 10k to 5M records.
+# machine's noise), the block copy syncing its output as the converter does (the fair limit for
+# the cost of writing through to the disk), the read-size sweep, the scanner's portable path, both pinned to one
+# processor, the threads and processes the converter starts, instructions per record
+# (callgrind), and peak memory from 10k to 5M records. Wall and processor (user + system) time
+# are both measured.
 #   ROUNDS=21 SLOW_ROUNDS=3   rounds for the fast commands and for the script tools
+#   READ_SIZES="256 1024 2048 4096"  other read sizes (KiB) built beside the default, 512
 #   BASELINE="PATH..."        other halvrin-converts to measure beside this one
-# Builds the converter as users get it (preset converter) and the tools (preset native).
+# Builds the converter as users get it (preset converter), its variants in build/bench-*, and
+# the tools (preset native).
 set -euo pipefail
 records=${1:-1000000}
 rounds=${ROUNDS:-21}
@@ -17,7 +23,22 @@ cd "$source"
 for preset in converter native; do
     cmake --preset "$preset" >/dev/null && cmake --build --preset "$preset" >/dev/null
 done
+default_read_kib=$(sed -n 's/^HALVRIN_READ_KIB:STRING=//p' "$source/build/converter/CMakeCache.txt")
 convert=$source/build/converter/cli/halvrin-convert
+# The converter as users get it with a cache variable changed.
+variant() {  # folder name, cache settings
+    local folder=$source/build/bench-$1
+    shift
+    cmake --preset converter -B "$folder" "${@/#/-D}" >/dev/null &&
+        cmake --build "$folder" --target halvrin-convert >/dev/null
+    echo "$folder/cli/halvrin-convert"
+}
+read -r -a read_sizes <<<"${READ_SIZES-256 1024 2048 4096}"
+declare -A variants
+for size in "${read_sizes[@]}"; do
+    variants[read$size]=$(variant "read-$size" "HALVRIN_READ_KIB=$size")
+done
+variants[portable]=$(variant portable-scan HALVRIN_PORTABLE_SCAN=ON "HALVRIN_READ_KIB=$default_read_kib")
 tools=$source/build/native/bench
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -47,7 +68,11 @@ run() {
     case $name in
         copy) "$tools/halvrin-block-copy" "$log" "$out" ;;
         lines) "$tools/halvrin-block-copy" --lines "$log" "$out" ;;
+        copy-sync) "$tools/halvrin-block-copy" --sync "$log" "$out" ;;
         convert | control) "$convert" --quiet "$log" "$out" ;;
+        pinned-copy) taskset -c 0 "$tools/halvrin-block-copy" "$log" "$out" ;;
+        pinned-convert) taskset -c 0 "$convert" --quiet "$log" "$out" ;;
+        read* | portable) "${variants[$name]}" --quiet "$log" "$out" ;;
         baseline*) "${baselines[${name#baseline}]}" --quiet "$log" "$out" ;;
         mawk) mawk "$mawk_rewrite" "$log" >"$out" ;;
         perl) perl -pe "$perl_rewrite" "$log" >"$out" ;;
@@ -64,17 +89,20 @@ for tool in mawk perl python sed; do
     cmp -s "$work/expected.adi" "$work/$tool.adi" || { echo "$tool rewrites differently" >&2; exit 1; }
 done
 
-declare -A times
+# Wall time and processor time (user + system), in milliseconds, for each name and column.
+declare -A times cpu
+TIMEFORMAT='%3R %3U %3S'
 time_once() {  # name, column (file|null|replace), output
-    local start end
+    local wall user system
     [ "$2" != file ] || rm -f "$3"
-    start=$(date +%s%N)
-    run "$1" "$3"
-    end=$(date +%s%N)
-    times[$1.$2]+="$((end - start)) "
+    { time run "$1" "$3"; } 2>"$work/time"
+    read -r wall user system <"$work/time"
+    times[$1.$2]+="$(awk -v s="$wall" 'BEGIN {printf "%.0f", s * 1000}') "
+    cpu[$1.$2]+="$(awk -v u="$user" -v s="$system" 'BEGIN {printf "%.0f", (u + s) * 1000}') "
 }
 
-fast=(copy lines convert control)
+fast=(copy lines copy-sync convert control pinned-copy pinned-convert portable)
+for size in "${read_sizes[@]}"; do fast+=("read$size"); done
 read -r -a baselines <<<"${BASELINE:-}"
 for index in "${!baselines[@]}"; do fast+=("baseline$index"); done
 for _ in $(seq "$rounds"); do
@@ -94,27 +122,36 @@ for _ in $(seq "$slow_rounds"); do
 done
 
 median() { tr ' ' '\n' | grep . | sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
-seconds() { awk -v ns="$1" 'BEGIN {printf "%.3f", ns / 1e9}'; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", a / b}'; }
-declare -A medians
+seconds() { awk -v ms="$1" 'BEGIN {printf "%.3f", ms / 1e3}'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", (b > 0 ? a / b : 0)}'; }
+declare -A medians cpu_medians
 for key in "${!times[@]}"; do
     medians[$key]=$(median <<<"${times[$key]}")
+    cpu_medians[$key]=$(median <<<"${cpu[$key]}")
 done
 
 bytes=$(stat -c %s "$log")
 echo "log: $records records, $bytes bytes, in the page cache; medians of $rounds rounds" \
     "($slow_rounds for the script tools), commands taking turns within each round"
 echo
-echo "| command | writing a new file | to /dev/null |"
-echo "|---|---|---|"
-row() {  # label, name
-    echo "| $1 | $(ratio "${medians[$2.file]}" "${medians[copy.file]}") ($(seconds "${medians[$2.file]}") s)" \
-        "| $(ratio "${medians[$2.null]}" "${medians[copy.null]}") ($(seconds "${medians[$2.null]}") s) |"
+echo "| command | writing a new file | processor time, new file | to /dev/null |"
+echo "|---|---|---|---|"
+row() {  # label, name, the limit's name
+    local limit=${3:-copy}
+    echo "| $1 | $(ratio "${medians[$2.file]}" "${medians[$limit.file]}") ($(seconds "${medians[$2.file]}") s)" \
+        "| $(ratio "${cpu_medians[$2.file]}" "${cpu_medians[$limit.file]}") ($(seconds "${cpu_medians[$2.file]}") s)" \
+        "| $(ratio "${medians[$2.null]}" "${medians[$limit.null]}") ($(seconds "${medians[$2.null]}") s) |"
 }
 row "block copy, 1 MiB blocks (the limit)" copy
 row "block copy and a memchr pass for line ends" lines
-row "halvrin-convert" convert
+row "block copy, written through to the disk (fdatasync) before it is closed" copy-sync
+row "halvrin-convert (reads of $default_read_kib KiB)" convert
 row "halvrin-convert again (control: the same command)" control
+row "halvrin-convert, against the block copy that syncs" convert copy-sync
+for size in "${read_sizes[@]}"; do row "halvrin-convert, reads of $size KiB" "read$size"; done
+row "halvrin-convert, the scanner's portable path (no SSE2)" portable
+row "pinned to processor 0: block copy" pinned-copy pinned-copy
+row "pinned to processor 0: halvrin-convert" pinned-convert pinned-copy
 for index in "${!baselines[@]}"; do row "baseline: ${baselines[$index]}" "baseline$index"; done
 for tool in mawk perl python sed; do
     row "$tool, the six-digit rewrite" $tool
@@ -123,6 +160,12 @@ echo
 echo "replacing an existing output: halvrin-convert $(seconds "${medians[convert.replace]}") s," \
     "cp $(seconds "${medians[cp.replace]}") s:" \
     "$(ratio "${medians[convert.replace]}" "${medians[cp.replace]}")x"
+
+if command -v strace >/dev/null; then
+    strace -f -qq -e trace=clone,clone3,fork,vfork -o "$work/started" \
+        "$convert" --quiet "$log" "$work/out.traced"
+    echo "threads and processes halvrin-convert started: $(grep -c . "$work/started" || true)"
+fi
 
 if command -v valgrind >/dev/null; then
     "$tools/halvrin-make-log" 100000 >"$work/small.adi"

@@ -21,8 +21,10 @@ const char kUsageText[] =
     "warning says so when nothing at all could change.\n"
     "\n"
     "INPUT is only read. OUTPUT is written under a temporary name beside it and\n"
-    "takes its name only when the whole copy is written: an existing OUTPUT is\n"
-    "replaced only then, and stays as it was when the run fails or is stopped.\n"
+    "takes its name only when the whole copy is written and on the disk: an\n"
+    "existing OUTPUT is replaced only then, and stays as it was when the run fails\n"
+    "or is stopped. A stop (Ctrl-C, SIGTERM, SIGHUP) that comes once OUTPUT has its\n"
+    "new name still ends the run as stopped, and says OUTPUT was written in full.\n"
     "\n"
     "  --check      write nothing; list the records that need a look, then the\n"
     "               summary; see below\n"
@@ -68,6 +70,17 @@ CommandLine UsageError(std::string message) {
     return line;
 }
 
+#ifdef _WIN32
+constexpr bool kOnWindows = true;
+#else
+constexpr bool kOnWindows = false;
+#endif
+
+// How Windows users ask a program for help. Elsewhere it is a file name, however unlikely.
+bool IsWindowsHelpSwitch(const std::string& argument) {
+    return kOnWindows && argument == "/?";
+}
+
 }  // namespace
 
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
@@ -76,6 +89,9 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     bool optionsEnded = false;
     for (const std::string& argument : arguments) {
         bool isOption = !optionsEnded && argument.size() > 1 && argument[0] == '-';
+        if (!optionsEnded && IsWindowsHelpSwitch(argument)) {
+            return JustDo(CommandLine::Action::Help);
+        }
         if (!isOption) {
             files.push_back(argument);
         } else if (argument == "--") {

@@ -14,4 +14,12 @@ void Write(Stream stream, std::string_view text);
 // disk, a closed pipe).
 bool Finish(Stream stream);
 
+// Whether the program has a console window to itself, as when it was started by a double-click:
+// that window closes when the program ends, and its last message with it. Not so when it was
+// started from cmd, a batch file or another console program, which share their console with it,
+// nor with standard input redirected; never outside Windows.
+bool OwnsItsWindow();
+// Asks on standard error for Enter, and waits for it.
+void WaitForEnter();
+
 }  // namespace console

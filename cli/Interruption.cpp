@@ -20,14 +20,21 @@ namespace interruption {
 namespace {
 
 constexpr std::size_t kLongestText = 8192;
-char g_outcome[kLongestText] = "";
+char g_beforeInPlace[kLongestText] = "\n";
+char g_inPlace[kLongestText] = "\n";
 volatile std::sig_atomic_t g_progressLineOpen = 0;
 
-void PrepareOutcome(const std::string& text) {
+void Prepare(char (&outcome)[kLongestText], const std::string& text) {
     std::size_t length = text.size() < kLongestText - 2 ? text.size() : 0;
-    std::memcpy(g_outcome, text.data(), length);
-    g_outcome[length] = '\n';
-    g_outcome[length + 1] = '\0';
+    std::memcpy(outcome, text.data(), length);
+    outcome[length] = '\n';
+    outcome[length + 1] = '\0';
+}
+
+// Removes the temporary output, if any, and gives the rest of the line that says so.
+const char* Outcome() {
+    return temporaryoutput::RemoveNow() == temporaryoutput::Found::OutputInPlace ? g_inPlace
+                                                                                 : g_beforeInPlace;
 }
 
 #ifdef _WIN32
@@ -56,13 +63,13 @@ BOOL WINAPI OnConsoleEvent(DWORD event) {
     if (what == nullptr) {
         return FALSE;
     }
-    temporaryoutput::RemoveNow();
+    const char* outcome = Outcome();
     if (g_progressLineOpen) {
         WriteToStandardError("\n");
     }
     WriteToStandardError("halvrin-convert: stopped by ");
     WriteToStandardError(what);
-    WriteToStandardError(g_outcome);
+    WriteToStandardError(outcome);
     ExitProcess(kStoppedByConsole);
 }
 
@@ -93,13 +100,13 @@ const char* SignalName(int signal) {
 
 // Ends as killed by `signal`, so a shell sees 128 + its number and a calling script stops too.
 void OnStopSignal(int signal) {
-    temporaryoutput::RemoveNow();
+    const char* outcome = Outcome();
     if (g_progressLineOpen) {
         Write("\n");
     }
     Write("halvrin-convert: stopped by ");
     Write(SignalName(signal));
-    Write(g_outcome);
+    Write(outcome);
     std::signal(signal, SIG_DFL);
     std::raise(signal);
 }
@@ -111,7 +118,11 @@ void HandleUnlessIgnored(int signal) {
     }
     struct sigaction action {};
     action.sa_handler = &OnStopSignal;
+    // One stop at a time: a second waits while the first is handled.
     sigemptyset(&action.sa_mask);
+    for (int stop : {SIGINT, SIGTERM, SIGHUP}) {
+        sigaddset(&action.sa_mask, stop);
+    }
     sigaction(signal, &action, nullptr);
 }
 
@@ -120,7 +131,6 @@ void HandleUnlessIgnored(int signal) {
 }  // namespace
 
 void Install() {
-    PrepareOutcome("");
 #ifdef _WIN32
     SetConsoleCtrlHandler(&OnConsoleEvent, TRUE);
 #else
@@ -131,8 +141,22 @@ void Install() {
 #endif
 }
 
-void SetOutcome(const std::string& text) {
-    PrepareOutcome(text);
+void Remove() {
+#ifdef _WIN32
+    SetConsoleCtrlHandler(&OnConsoleEvent, FALSE);
+#else
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        struct sigaction current;
+        if (sigaction(signal, nullptr, &current) == 0 && current.sa_handler == &OnStopSignal) {
+            std::signal(signal, SIG_DFL);
+        }
+    }
+#endif
+}
+
+void SetOutcomes(const std::string& beforeInPlace, const std::string& inPlace) {
+    Prepare(g_beforeInPlace, beforeInPlace);
+    Prepare(g_inPlace, inPlace);
 }
 
 void SetProgressLineOpen(bool open) {

@@ -11,9 +11,13 @@ namespace interruption {
 // ignored, as a background job is), or the console control events on Windows. SIGXFSZ is
 // ignored, so a write past the file-size limit fails like any other.
 void Install();
-// What the handler says after "halvrin-convert: stopped by SIGxxx": the rest of the line, such
-// as "; 'Tavu_to_Logger.adi' is left as it was". UTF-8.
-void SetOutcome(const std::string& text);
+// Takes the handlers away once the run is over: a stop then has nothing to clean up or report.
+void Remove();
+// What the handler says after "halvrin-convert: stopped by SIGxxx": the rest of the line, UTF-8.
+// `beforeInPlace` while the output does not have its name yet, such as "; 'Tavu_to_Logger.adi'
+// is left as it was"; `inPlace` once it has, such as "; 'Tavu_to_Logger.adi' was already
+// written in full". A stop then still ends the process as stopped.
+void SetOutcomes(const std::string& beforeInPlace, const std::string& inPlace);
 // Whether a progress line is open on the terminal, to be ended first.
 void SetProgressLineOpen(bool open);
 

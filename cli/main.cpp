@@ -118,6 +118,16 @@ void WarnWhenNothingApplied(const RunTally& tally, const FileLogSource& source) 
         "<STATION_CALLSIGN:5>OH1AA ... <TIME_ON:6>120000 <TIME_OFF:6>121500 <EOR>");
 }
 
+// The output is in place and its bytes are on the disk, but the folder could not be written out:
+// until the system does so itself, a power cut may bring back the file it replaced.
+void WarnWhenFolderNotSynced(const FileLogSink& sink) {
+    if (sink.FolderNotSynced()) {
+        Say("warning: '" + sink.FileName() + "' is written, but its folder could not be written " +
+            "out to the disk (" + sysfile::Describe(sink.LastError()) +
+            "): after a power cut it may be the earlier file again");
+    }
+}
+
 // What became of the output when the run did not finish: a file is left as it was, whatever
 // it was; what already went to a pipe or a device cannot be taken back.
 std::string WhatWasKept(const CommandLine& command) {
@@ -140,21 +150,25 @@ int ReportInputFailure(const CommandLine& command, const RunReport& report,
     std::string kept = WhatWasKept(command);
     std::string nextLine = std::to_string(report.tally.lines + 1);
     if (report.outcome != RunOutcome::InputNotRead) {
-        Say("cannot open " + input + ": " + sysfile::Describe(source.LastError()));
+        Say("cannot open " + input + ": " +
+            (report.outOfMemory ? "not enough memory" : sysfile::Describe(source.LastError())));
     } else if (report.outOfMemory) {
         Say("not enough memory for line " + nextLine + " of " + input + "; " + kept);
     } else if (source.Problem() == CStdioFile::Problem::LineTooLong) {
         Say("cannot read " + input + ": line " + nextLine + " is longer than 64 MiB; " + kept);
     } else if (source.Problem() == CStdioFile::Problem::Changed) {
         Say(input + " changed while it was being read; " + kept);
+    } else if (source.Problem() == CStdioFile::Problem::SizeDiffers) {
+        Say("cannot read " + input + ": the system gave " + std::to_string(source.BytesRead()) +
+            " bytes of it where the file has " + std::to_string(source.Info().size) + "; " + kept);
     } else {
         Say("cannot read " + input + ": " + sysfile::Describe(source.LastError()) + "; " + kept);
     }
     return kInputFailed;
 }
 
-int ReportOutputFailure(const CommandLine& command, const FileLogSource& source,
-                        const FileLogSink& sink) {
+int ReportOutputFailure(const CommandLine& command, const RunReport& report,
+                        const FileLogSource& source, const FileLogSink& sink) {
     std::string input = Describe(source.FileName(), "standard input");
     std::string output = Describe(sink.FileName(), "standard output");
     switch (sink.GetRefusal()) {
@@ -167,8 +181,9 @@ int ReportOutputFailure(const CommandLine& command, const FileLogSource& source,
                 " (the system cannot tell which files they are)");
             break;
         default:
-            Say("cannot write " + output + ": " + sysfile::Describe(sink.LastError()) + "; " +
-                WhatWasKept(command));
+            Say("cannot write " + output + ": " +
+                (report.outOfMemory ? "not enough memory" : sysfile::Describe(sink.LastError())) +
+                "; " + WhatWasKept(command));
     }
     return kOutputFailed;
 }
@@ -183,17 +198,19 @@ int Convert(const CommandLine& command) {
     FileLogSink fileSink(command.output, source);
     NoOutput noOutput;
     LogSink& sink = checking ? static_cast<LogSink&>(noOutput) : fileSink;
-    interruption::SetOutcome("; " + WhatWasKept(command));
+    interruption::SetOutcomes("; " + WhatWasKept(command),
+                              "; '" + command.output + "' was already written in full");
     RunReport report = RunConversion(source, sink, host);
     host.EndProgressLine();
     switch (report.outcome) {
         case RunOutcome::Converted:
             break;
         case RunOutcome::OutputNotWritten:
-            return ReportOutputFailure(command, source, fileSink);
+            return ReportOutputFailure(command, report, source, fileSink);
         default:
             return ReportInputFailure(command, report, source);
     }
+    WarnWhenFolderNotSynced(fileSink);
     WarnWhenNothingApplied(report.tally, source);
     PrintSummary(command, report.tally, host);
     return FinishOutput(kDone);
@@ -242,7 +259,15 @@ int wmain(int argc, wchar_t** argv) {
         std::wstring_view argument(argv[i]);
         arguments.push_back(Utf8FromUtf16(std::u16string(argument.begin(), argument.end())));
     }
-    return RunGuarded(arguments);
+    // Started by a double-click, the program would take its console window, and the message in
+    // it, away with it at once. Asked first, before anything else may have joined the console.
+    bool ownsItsWindow = console::OwnsItsWindow();
+    int exitCode = RunGuarded(arguments);
+    if (ownsItsWindow) {
+        interruption::Remove();
+        console::WaitForEnter();
+    }
+    return exitCode;
 }
 #else
 int main(int argc, char** argv) {

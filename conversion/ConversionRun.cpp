@@ -174,34 +174,58 @@ RunOutcome OutcomeOfOpening(LogSource::Opened opened) {
                                                 : RunOutcome::InputNotOpened;
 }
 
+// The steps of a run, so memory running out anywhere is told as a failure of the file that step
+// works on.
+enum class Step { Opening, Creating, Copying, Finishing };
+
+RunOutcome OutcomeOfMemoryRunningOut(Step step) {
+    switch (step) {
+        case Step::Opening:
+            return RunOutcome::InputNotOpened;
+        case Step::Copying:
+            // A line the memory cannot hold fails the run like an unreadable one.
+            return RunOutcome::InputNotRead;
+        case Step::Creating:
+        case Step::Finishing:
+            break;
+    }
+    return RunOutcome::OutputNotWritten;
+}
+
+RunOutcome Convert(LogSource& source, LogSink& sink, ConversionHost& host, RunTally& tally,
+                   Step& step) {
+    step = Step::Opening;
+    LogSource::Opened opened = source.Open();
+    if (opened != LogSource::Opened::Yes) {
+        return OutcomeOfOpening(opened);
+    }
+    step = Step::Creating;
+    if (!sink.Create()) {
+        return RunOutcome::OutputNotWritten;
+    }
+    step = Step::Copying;
+    RunOutcome copied = CopyLines(source, sink, host, tally);
+    if (copied != RunOutcome::Converted) {
+        return copied;
+    }
+    step = Step::Finishing;
+    return sink.Close() && sink.Commit() ? RunOutcome::Converted : RunOutcome::OutputNotWritten;
+}
+
 }  // namespace
 
 RunReport RunConversion(LogSource& source, LogSink& sink, ConversionHost& host) {
     RunReport report;
-    LogSource::Opened opened = source.Open();
-    if (opened != LogSource::Opened::Yes) {
-        report.outcome = OutcomeOfOpening(opened);
-        return report;
-    }
-    if (!sink.Create()) {
-        source.Close();
-        report.outcome = RunOutcome::OutputNotWritten;
-        return report;
-    }
+    Step step = Step::Opening;
     try {
-        report.outcome = CopyLines(source, sink, host, report.tally);
+        report.outcome = Convert(source, sink, host, report.tally, step);
     } catch (const std::bad_alloc&) {
-        // A line the memory cannot hold fails the run like an unreadable one: the output is
-        // discarded below, and the caller hears why.
-        report.outcome = RunOutcome::InputNotRead;
+        report.outcome = OutcomeOfMemoryRunningOut(step);
         report.outOfMemory = true;
     }
-    bool written = sink.Close();
     source.Close();
-    if (report.outcome == RunOutcome::Converted && !(written && sink.Commit())) {
-        report.outcome = RunOutcome::OutputNotWritten;
-    }
     if (report.outcome != RunOutcome::Converted) {
+        // Nothing incomplete is left to be imported; an earlier output stays as it was.
         sink.Discard();
     }
     return report;

@@ -87,10 +87,13 @@ struct RunTally {
 struct RunReport {
     RunOutcome outcome = RunOutcome::Converted;
     RunTally tally;
-    bool outOfMemory = false;  // the line after tally.lines did not fit in memory
+    // Memory ran out: for InputNotRead, the line after tally.lines did not fit; otherwise while
+    // opening the input or while creating or finishing the output.
+    bool outOfMemory = false;
 };
 
 // Opens the source, creates the sink, and passes every line through RewriteTimeOn in order.
 // Both files are closed when it returns; the output is put in place only when every line was
-// read and written, and discarded otherwise. The outcome says which file failed.
+// read and written, and discarded otherwise. The outcome says which file failed; no exception
+// leaves it when memory runs out.
 RunReport RunConversion(LogSource& source, LogSink& sink, ConversionHost& host);

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(HALVRIN_PORTABLE_SCAN)
 #include <emmintrin.h>
 #endif
 
@@ -23,7 +23,7 @@ bool IsAsciiLetter(char ch) {
 
 constexpr std::uint64_t kTimeOffName = Pack("TIME_OFF");
 
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(HALVRIN_PORTABLE_SCAN)
 
 // The first ':', '<' or '>' from `from` on; at or past `end` when there is none before it.
 // Sixteen bytes a step, which covers nearly every field name at once.
@@ -202,7 +202,7 @@ bool StartsAt(const char* open, const char* end) {
 
 }  // namespace
 
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(HALVRIN_PORTABLE_SCAN)
 
 // Thirty-two places a step: the usual step only asks whether an "F:" is there at all.
 bool MayHoldQsoDateOff(const char* from, const char* end) {

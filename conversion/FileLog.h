@@ -53,6 +53,8 @@ class FileLogSink : public LogSink {
     // Why Create refused a name that leads, or may lead, to the source file.
     Refusal GetRefusal() const { return m_refusal; }
     sysfile::Error LastError() const { return m_file.LastError(); }
+    // Written and in place, but its folder could not be written through (LastError() says why).
+    bool FolderNotSynced() const { return m_file.FolderNotSynced(); }
     // The name the output is written under until it is complete; empty when written directly.
     const std::string& TemporaryName() const { return m_file.TemporaryName(); }
 

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(HALVRIN_PORTABLE_SCAN)
 #include <emmintrin.h>
 #endif
 
@@ -23,7 +23,7 @@ constexpr std::uint32_t BitsFor(unsigned size) {
     return size == 0 ? std::uint32_t{1} << 16 : (std::uint32_t{1} << size) - 1;
 }
 
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(HALVRIN_PORTABLE_SCAN)
 
 // Which of the 16 bytes at a place in the line are the kept ones: one comparison, then a mask.
 class KeptComparison {
@@ -165,7 +165,7 @@ bool RunTogether(const Expected* kept, std::size_t count, std::size_t first, Str
     return false;
 }
 
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(HALVRIN_PORTABLE_SCAN)
 
 // True when the stretch's kept bytes are at `from`.
 bool StretchAt(const char* from, const Stretch& stretch) {

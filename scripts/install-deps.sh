@@ -13,7 +13,7 @@ converter=(cmake ninja-build g++)
 app=("${converter[@]}" mingw-w64 wine64 xvfb)
 all=("${app[@]}" googletest libgtest-dev libbenchmark-dev python3-pefile perl time
      clang libclang-rt-14-dev valgrind clang-format git debootstrap util-linux locales
-     dpkg-dev lintian man-db unzip python3-debian)
+     dpkg-dev lintian man-db unzip python3-debian strace)
 screenshots=("${all[@]}" x11-apps imagemagick)
 # The tests run Windows programs under the Western and the Cyrillic code page, which Wine takes
 # from these locales.

@@ -10,7 +10,6 @@
 #include <utility>
 #include <vector>
 
-#include "platform/files/BackgroundRead.h"
 #include "platform/files/CStdioFile.h"
 #include "tests/TestSupport.h"
 
@@ -36,7 +35,7 @@ void PrintTo(const SplitCase& row, std::ostream* out) {
 const std::string kChunkFiller(CStdioFile::kDefaultChunkSize - 1, 'a');
 const std::string kLongLine(3 * 1024 * 1024 + 17, 'x');
 // Longer than the page the reader moves an unfinished line into, and than the room it keeps for
-// one before a chunk read ahead.
+// one before the next chunk.
 const std::string kOverAPage(4096 + 300, 'p');
 const std::string kOverTheRoom(70000, 'r');
 
@@ -56,7 +55,9 @@ const SplitCase kSplitCases[] = {
      {"x\0y\x1Az\xFF\x80"s, "\x1A", "\0"s}},
     {"CR and LF in different chunks", kChunkFiller + "\r\nend", {kChunkFiller, "end"}},
     {"line over a page", kOverAPage + "\r\nend", {kOverAPage, "end"}},
-    {"line over the room before a chunk", "a\n" + kOverTheRoom + "\nb", {"a", kOverTheRoom, "b"}},
+    {"line over the room for an unfinished line",
+     "a\n" + kOverTheRoom + "\nb",
+     {"a", kOverTheRoom, "b"}},
     {"line over a MiB", "head\r\n" + kLongLine + "\r\ntail", {"head", kLongLine, "tail"}},
 };
 
@@ -114,29 +115,6 @@ TEST(LineReading, StopsAtALineLongerThanItsLimit) {
     EXPECT_FALSE(file.ReadString(line)) << "nothing more is read after a failure";
 }
 
-// The system's error is its reading thread's own: it must be taken there, not by the thread that
-// waits for the read.
-TEST(LineReading, TellsTheErrorOfAReadMadeAhead) {
-    TempDir dir;
-    WriteBytes(dir / "out.adi", "not to be read");
-    sysfile::Handle writeOnly = sysfile::OpenExistingForWriting(dir / "out.adi");
-    ASSERT_NE(writeOnly, sysfile::kNoHandle);
-    {
-        BackgroundRead ahead;
-        ASSERT_TRUE(ahead.Running());
-        char buffer[64];
-        ahead.Start(writeOnly, buffer, sizeof buffer);
-        sysfile::Error error;
-        EXPECT_EQ(ahead.Finish(error), -1);
-#ifdef _WIN32
-        EXPECT_EQ(error.code, static_cast<unsigned long>(ERROR_ACCESS_DENIED));
-#else
-        EXPECT_EQ(error.code, static_cast<unsigned long>(EBADF));
-#endif
-    }
-    sysfile::Close(writeOnly);
-}
-
 #ifndef _WIN32
 // A file cut short, added to or rewritten while it is read would give a copy that is neither
 // the old log nor the new one: the end of the file says so instead.
@@ -165,8 +143,8 @@ TEST(LineReading, TellsAFileThatChangedWhileItWasRead) {
     }
 }
 
-// A folder is read where it is needed; /proc/self/mem is a regular file, read ahead, whose first
-// page is never mapped.
+// A folder cannot be read at all; /proc/self/mem is a regular file whose first page is never
+// mapped.
 TEST(LineReading, TellsAFailedReadFromTheEnd) {
     TempDir dir;
     const std::pair<std::string, int> kUnreadable[] = {{dir.Path(), EISDIR},

@@ -13,12 +13,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -52,6 +54,8 @@ struct Launch {
     bool ignoreInterrupt = false;             // as a shell's background job starts
     rlim_t fileSizeLimit = RLIM_INFINITY;
     rlim_t memoryLimit = RLIM_INFINITY;
+    // A program the converter runs under, with its options: strace, to fail or pause one call.
+    std::vector<std::string> tracer;
 };
 
 Launch Arguments(std::vector<std::string> arguments) {
@@ -65,7 +69,8 @@ class Converter {
   public:
     Converter(const TempDir& dir, const Launch& launch) : m_dir(dir) {
         std::string out = launch.standardOutput.empty() ? dir / ".stdout" : launch.standardOutput;
-        std::vector<std::string> words{HALVRIN_CONVERT_PATH};
+        std::vector<std::string> words = launch.tracer;
+        words.push_back(HALVRIN_CONVERT_PATH);
         words.insert(words.end(), launch.arguments.begin(), launch.arguments.end());
         m_pid = fork();
         if (m_pid == 0) {
@@ -80,6 +85,12 @@ class Converter {
         return status;
     }
     void Signal(int signal) const { kill(m_pid, signal); }
+    // Signals the converter itself when it runs under a tracer.
+    void SignalTraced(int signal) const {
+        pid_t converter = ChildOf(m_pid);
+        ASSERT_NE(converter, 0) << "the tracer started no converter";
+        kill(converter, signal);
+    }
     std::string Errors() const { return ReadBytes(m_dir / ".stderr"); }
 
   private:
@@ -107,6 +118,14 @@ class Converter {
         argv.push_back(nullptr);
         execv(argv[0], argv.data());
         _exit(127);
+    }
+
+    static pid_t ChildOf(pid_t parent) {
+        std::ifstream children("/proc/" + std::to_string(parent) + "/task/" +
+                               std::to_string(parent) + "/children");
+        pid_t child = 0;
+        children >> child;
+        return child;
     }
 
     static void Redirect(const char* path, int flags, int target) {
@@ -420,6 +439,17 @@ INSTANTIATE_TEST_SUITE_P(
                                    std::fstream file(input, std::ios::in | std::ios::out);
                                    file.seekp(100);
                                    file << "X";
+                               }},
+                    // As `touch -d` after an edit does: only the change time still tells.
+                    ChangeCase{"rewritten in place, same size, time set back",
+                               [](const std::string& input) {
+                                   auto before = fs::last_write_time(input);
+                                   {
+                                       std::fstream file(input, std::ios::in | std::ios::out);
+                                       file.seekp(100);
+                                       file << "X";
+                                   }
+                                   fs::last_write_time(input, before);
                                }}),
     RowName());
 
@@ -480,6 +510,246 @@ TEST_F(ConverterFaults, FailsWhenItsOwnTextCannotBeWritten) {
             << options[0] << ": " << converter.Errors();
     }
     ExpectNothingLost();
+}
+
+// ---------------------------------------------------------------- one system call failed or paused
+
+// strace runs the converter and fails or pauses exactly the call the options name. Its own
+// report goes to `traceFile` in the folder ("/dev/null": none).
+std::vector<std::string> Strace(std::vector<std::string> options,
+                                const std::string& traceFile = "/dev/null") {
+    std::vector<std::string> words{"/usr/bin/strace", "-f", "-qq", "-o", traceFile};
+    words.insert(words.end(), options.begin(), options.end());
+    return words;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        // strace's own notes on the paths it filters by are not calls.
+        if (line.find("Requested path") == std::string::npos) {
+            lines.push_back(line);
+        }
+    }
+    return lines;
+}
+
+// The calls strace saw, each a line of its report: for counting them before failing one.
+std::vector<std::string> TracedCalls(const TempDir& dir, std::vector<std::string> arguments,
+                                     std::vector<std::string> options) {
+    Launch launch = Arguments(std::move(arguments));
+    launch.tracer = Strace(std::move(options), ".trace");
+    Converter converter(dir, launch);
+    converter.Wait();
+    return Lines(ReadBytes(dir / ".trace"));
+}
+
+class SystemCalls : public ConverterFaults {
+  protected:
+    void SetUp() override {
+        ConverterFaults::SetUp();
+        if (!fs::exists("/usr/bin/strace")) {
+            GTEST_FAIL() << "strace is missing: scripts/install-deps.sh installs it";
+        }
+    }
+    std::string Converted() const { return oracle::ConvertedFile(m_log); }
+};
+
+constexpr std::size_t kNowhere = std::string::npos;
+
+// The first line at or after `from` that holds every one of `parts`; kNowhere when none does.
+std::size_t Find(const std::vector<std::string>& lines, const std::vector<std::string>& parts,
+                 std::size_t from) {
+    for (std::size_t i = from; i < lines.size(); ++i) {
+        bool all = true;
+        for (const std::string& part : parts) {
+            all = all && lines[i].find(part) != std::string::npos;
+        }
+        if (all) {
+            return i;
+        }
+    }
+    return kNowhere;
+}
+
+// The descriptor a call returned.
+std::string Returned(const std::string& call) {
+    return call.substr(call.rfind("= ") + 2);
+}
+
+// What a power cut may leave depends on this order alone: the new bytes are on the disk before
+// the name moves to them, and the name is on the disk before the run says it is done.
+TEST_F(SystemCalls, WritesTheOutputThroughBeforeItTakesItsName) {
+    std::vector<std::string> calls =
+        TracedCalls(m_dir, {"--quiet"},
+                    {"-e",
+                     "trace=openat,write,fchmod,fdatasync,fsync,close,rename,renameat,"
+                     "renameat2"});
+    std::size_t created = Find(calls, {"openat(", ".halvrin-", "O_CREAT|O_EXCL", ", 0600)"}, 0);
+    ASSERT_NE(created, kNowhere) << "no owner-only temporary file was created";
+    std::string fd = Returned(calls[created]);
+    std::size_t written = Find(calls, {"write(" + fd + ","}, created);
+    std::size_t widened = Find(calls, {"fchmod(" + fd + ", 0"}, written);
+    std::size_t synced = Find(calls, {"fdatasync(" + fd + ")", "= 0"}, widened);
+    std::size_t closed = Find(calls, {"close(" + fd + ")", "= 0"}, synced);
+    std::size_t renamed =
+        Find(calls, {"rename", ".halvrin-", "Tavu_to_Logger.adi\"", "= 0"}, closed);
+    std::size_t folder = Find(calls, {"openat(", "\".\"", "O_DIRECTORY"}, renamed);
+    ASSERT_NE(folder, kNowhere) << "the order broke before the folder was opened";
+    EXPECT_NE(Find(calls, {"fsync(" + Returned(calls[folder]) + ")", "= 0"}, folder), kNowhere);
+    EXPECT_EQ(ReadBytes(Output()), Converted());
+}
+
+struct SyncCase {
+    const char* name;
+    const char* inject;
+    int exitCode;
+    std::string error;
+    bool converted;  // whether the output is the new one
+};
+void PrintTo(const SyncCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class SyncFailing : public SystemCalls, public testing::WithParamInterface<SyncCase> {};
+
+TEST_P(SyncFailing, TellsWhatReachedTheDisk) {
+    Launch launch = Arguments({"--quiet"});
+    launch.tracer = Strace({"-e", "trace=fdatasync,fsync", "-e", GetParam().inject});
+    Converter converter(m_dir, launch);
+    EXPECT_EQ(Describe(converter.Wait()), Exited(GetParam().exitCode));
+    EXPECT_EQ(converter.Errors(), GetParam().error);
+    if (GetParam().converted) {
+        EXPECT_EQ(ReadBytes(Output()), Converted());
+        EXPECT_TRUE(TemporaryFiles(m_dir.Path()).empty());
+    } else {
+        ExpectNothingLost();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, SyncFailing,
+    testing::Values(
+        SyncCase{"the temporary file's sync", "inject=fdatasync:error=EIO", 2,
+                 "halvrin-convert: cannot write 'Tavu_to_Logger.adi': Input/output error" + kKept,
+                 false},
+        SyncCase{"the folder's sync", "inject=fsync:error=EIO", 0,
+                 "halvrin-convert: warning: 'Tavu_to_Logger.adi' is written, but its folder could "
+                 "not be written out to the disk (Input/output error): after a power cut it may "
+                 "be the earlier file again\n",
+                 true}),
+    RowName());
+
+struct StopCaseInAStep {
+    const char* name;
+    bool inRename;  // else in the call that creates the temporary file
+    int signal;
+};
+void PrintTo(const StopCaseInAStep& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class StoppedInsideAStep : public SystemCalls,
+                           public testing::WithParamInterface<StopCaseInAStep> {};
+
+// The call is paused on its way back (strace's delay_exit) and the stop arrives then: it must
+// be handled as the files stand once the call is done, never as they stood before it.
+TEST_P(StoppedInsideAStep, SaysWhatBecameOfTheOutput) {
+    const StopCaseInAStep& row = GetParam();
+    std::string pause;
+    if (row.inRename) {
+        pause = "inject=rename,renameat,renameat2:delay_exit=1500000";
+    } else {
+        std::vector<std::string> opens = TracedCalls(m_dir, {"--quiet"}, {"-e", "trace=openat"});
+        std::size_t creating = Find(opens, {".halvrin-", "O_CREAT"}, 0);
+        ASSERT_NE(creating, kNowhere);
+        WriteBytes(Output(), kPrevious);
+        pause = "inject=openat:delay_exit=1500000:when=" + std::to_string(creating + 1);
+    }
+    Launch launch = Arguments({"--quiet"});
+    launch.tracer = Strace({"-e", "trace=openat,rename,renameat,renameat2", "-e", pause});
+    Converter converter(m_dir, launch);
+    ASSERT_TRUE(WaitUntil([&] {
+        return row.inRename ? ReadBytes(Output()) != kPrevious
+                            : !TemporaryFiles(m_dir.Path()).empty();
+    }));
+    converter.SignalTraced(row.signal);
+    int status = converter.Wait();
+    EXPECT_EQ(Describe(status), "killed by signal " + std::to_string(row.signal));
+    std::string stopped =
+        std::string("halvrin-convert: stopped by ") + (row.signal == SIGINT    ? "SIGINT"
+                                                       : row.signal == SIGTERM ? "SIGTERM"
+                                                                               : "SIGHUP");
+    if (row.inRename) {
+        EXPECT_EQ(converter.Errors(),
+                  stopped + "; 'Tavu_to_Logger.adi' was already written in full\n");
+        EXPECT_EQ(ReadBytes(Output()), Converted());
+        EXPECT_TRUE(TemporaryFiles(m_dir.Path()).empty());
+    } else {
+        EXPECT_EQ(converter.Errors(), stopped + kKept);
+        ExpectNothingLost();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, StoppedInsideAStep,
+                         testing::Values(StopCaseInAStep{"creating, SIGINT", false, SIGINT},
+                                         StopCaseInAStep{"creating, SIGTERM", false, SIGTERM},
+                                         StopCaseInAStep{"creating, SIGHUP", false, SIGHUP},
+                                         StopCaseInAStep{"renaming, SIGINT", true, SIGINT},
+                                         StopCaseInAStep{"renaming, SIGTERM", true, SIGTERM},
+                                         StopCaseInAStep{"renaming, SIGHUP", true, SIGHUP}),
+                         RowName());
+
+// Named as its own output, the input must be refused whichever look at its identity fails: a
+// file the system cannot describe may be any file.
+TEST_F(SystemCalls, NeverWritesTheInputWhenItsIdentityCannotBeRead) {
+    const std::vector<std::string> sameFile = {"--quiet", "tavu2.adi", "tavu2.adi"};
+    const std::vector<std::string> looks = {"-P", "tavu2.adi", "-e",
+                                            "trace=fstat,newfstatat,stat,statx,lstat"};
+    std::size_t count = TracedCalls(m_dir, sameFile, looks).size();
+    ASSERT_GE(count, 2u) << "the input is looked at when opened and at the end";
+    for (std::size_t when = 1; when <= count; ++when) {
+        Launch launch = Arguments(sameFile);
+        std::vector<std::string> options = looks;
+        options.insert(options.end(), {"-e",
+                                       "inject=fstat,newfstatat,stat,statx,lstat:error=EIO:"
+                                       "when=" +
+                                           std::to_string(when)});
+        launch.tracer = Strace(options);
+        Converter converter(m_dir, launch);
+        int status = converter.Wait();
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0)
+            << "look " << when << ": " << Describe(status);
+        EXPECT_TRUE(ReadBytes(Input()) == m_log) << "look " << when << " wrote over the input";
+        EXPECT_TRUE(TemporaryFiles(m_dir.Path()).empty()) << "look " << when;
+    }
+}
+
+// A read that ends early (a network or FUSE file system, a file cut between checks) is a read
+// failure, never a shorter output.
+TEST_F(SystemCalls, AnEarlyEndOfTheInputIsAReadFailure) {
+    const std::vector<std::string> reads = {"-P", "tavu2.adi", "-e", "trace=read"};
+    std::size_t count = TracedCalls(m_dir, {"--quiet"}, reads).size();
+    WriteBytes(Output(), kPrevious);
+    ASSERT_GE(count, 3u) << "the input is read in a few chunks";
+    for (std::size_t when = 1; when < count; ++when) {
+        Launch launch = Arguments({"--quiet"});
+        std::vector<std::string> options = reads;
+        options.insert(options.end(), {"-e", "inject=read:retval=0:when=" + std::to_string(when)});
+        launch.tracer = Strace(options);
+        Converter converter(m_dir, launch);
+        EXPECT_EQ(Describe(converter.Wait()), Exited(1)) << "read " << when;
+        EXPECT_NE(converter.Errors().find("halvrin-convert: cannot read 'tavu2.adi': the system "
+                                          "gave "),
+                  std::string::npos)
+            << converter.Errors();
+        EXPECT_NE(converter.Errors().find(" bytes of it where the file has " +
+                                          std::to_string(m_log.size()) + kKept),
+                  std::string::npos)
+            << converter.Errors();
+        ExpectNothingLost();
+    }
 }
 
 }  // namespace

@@ -21,7 +21,7 @@ inline std::string AsTestName(std::string_view text) {
 
 // Built under a sanitizer that reserves address space and keeps memory of its own: memory limits
 // and bounds hold for the plain build only.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if defined(__SANITIZE_ADDRESS__)
 constexpr bool kSanitizerBuild = true;
 #else
 constexpr bool kSanitizerBuild = false;

@@ -39,6 +39,7 @@ COutputFile::~COutputFile() {
 COutputFile::CreateResult COutputFile::Create(const std::string& fileName,
                                               const sysfile::Info& input) {
     Discard();
+    temporaryoutput::Clear();
     std::string target = sysfile::FollowLinks(fileName);
     sysfile::Info existing;
     if (!sysfile::InfoOfPath(target, existing)) {
@@ -82,12 +83,19 @@ COutputFile::CreateResult COutputFile::CreateTemporary(const std::string& target
                                                        const sysfile::Info& existing) {
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
         std::string name = target + ".halvrin-" + UniqueSuffix() + ".tmp";
-        sysfile::Handle file = sysfile::CreateNew(name);
+        sysfile::Handle file;
+        {
+            // A stop between creating the file and keeping its name would leave it behind.
+            temporaryoutput::StopsHeld held;
+            file = sysfile::CreateNew(name);
+            if (file != sysfile::kNoHandle) {
+                temporaryoutput::Set(name);
+            }
+        }
         if (file != sysfile::kNoHandle) {
-            temporaryoutput::Set(name);
-            sysfile::CopyPermissions(file, existing);
             m_temporary = name;
             m_target = target;
+            m_replaced = existing;
             Attach(file, true);
             return CreateResult::Created;
         }
@@ -116,6 +124,7 @@ void COutputFile::Attach(sysfile::Handle file, bool owned) {
     m_file = file;
     m_ownsFile = owned;
     m_failed = false;
+    m_folderNotSynced = false;
     m_lastError = {};
     if (!m_buffer) {
         m_buffer.reset(new char[kBufferSize]);
@@ -176,16 +185,27 @@ bool COutputFile::Close() {
     if (m_file == sysfile::kNoHandle) {
         return !m_failed;
     }
-    if (!m_failed) {
-        FlushBuffer();
+    if (!m_failed && FlushBuffer() && !m_temporary.empty()) {
+        WriteThrough();
     }
-    if (m_ownsFile && !sysfile::Close(m_file)) {
+    if (m_ownsFile && !sysfile::Close(m_file) && !m_failed) {
         Failed();
     }
+    ForgetHandle();
+    return !m_failed;
+}
+
+// Standard output, a device or a pipe has no name to take: only a temporary file is synced.
+bool COutputFile::WriteThrough() {
+    sysfile::SetFinalPermissions(m_file, m_replaced);
+    return sysfile::Sync(m_file) || Failed();
+}
+
+void COutputFile::ForgetHandle() {
     m_file = sysfile::kNoHandle;
+    m_ownsFile = false;
     m_buffer.reset();
     m_used = 0;
-    return !m_failed;
 }
 
 bool COutputFile::Commit() {
@@ -195,16 +215,29 @@ bool COutputFile::Commit() {
     if (m_temporary.empty()) {
         return true;
     }
-    if (!sysfile::Replace(m_temporary, m_target)) {
-        return Failed();
+    {
+        // A stop during the rename waits for it, then finds the state that says what happened.
+        temporaryoutput::StopsHeld held;
+        if (!sysfile::Replace(m_temporary, m_target)) {
+            return Failed();
+        }
+        temporaryoutput::PutInPlace();
     }
-    temporaryoutput::Clear();
     m_temporary.clear();
+    if (!sysfile::SyncFolderOf(m_target)) {
+        m_folderNotSynced = true;
+        m_lastError = sysfile::LastError();
+    }
     return true;
 }
 
 void COutputFile::Discard() {
-    Close();
+    if (m_file != sysfile::kNoHandle) {
+        if (m_ownsFile) {
+            sysfile::Close(m_file);
+        }
+        ForgetHandle();
+    }
     if (!m_temporary.empty()) {
         sysfile::Remove(m_temporary);
         temporaryoutput::Clear();

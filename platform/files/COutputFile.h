@@ -31,16 +31,22 @@ class COutputFile {
     bool WriteLine(std::string_view line);
     // Bytes as they are.
     bool Write(std::string_view bytes);
-    // Writes what is buffered and closes; false when any of it could not be written.
+    // Writes what is buffered and closes; false when any of it could not be written. A
+    // temporary file is first given its final permissions and written through to the disk, so
+    // that once it has the output's name no power cut can take its bytes.
     bool Close();
-    // After a good Close: puts the temporary file in the output's place in one step. True
-    // when done, and when there was nothing to put in place (a device, standard output).
+    // After a good Close: puts the temporary file in the output's place in one step, then
+    // writes the folder through. True when the output is in place, and when there was nothing
+    // to put in place (a device, standard output).
     bool Commit();
-    // Removes the temporary file, if there is one, and nothing else.
+    // Closes without writing anything more and removes the temporary file, if there is one.
     void Discard();
 
     // Why the first failure happened.
     sysfile::Error LastError() const { return m_lastError; }
+    // After a good Commit: the folder could not be written through (LastError() says why). The
+    // output is in place, but a power cut soon after may bring back the file it replaced.
+    bool FolderNotSynced() const { return m_folderNotSynced; }
     // The temporary name while there is one; what a stopped run may leave behind.
     const std::string& TemporaryName() const { return m_temporary; }
 
@@ -50,14 +56,18 @@ class COutputFile {
     CreateResult Refused(sysfile::Error error);
     void Attach(sysfile::Handle file, bool owned);
     bool FlushBuffer();
+    bool WriteThrough();
+    void ForgetHandle();
     bool Failed();
 
     sysfile::Handle m_file = sysfile::kNoHandle;
     bool m_ownsFile = false;
     bool m_failed = false;
+    bool m_folderNotSynced = false;
     sysfile::Error m_lastError;
     std::string m_temporary;  // empty when written directly
     std::string m_target;
+    sysfile::Info m_replaced;  // what the target was, for its permissions
     // Not cleared when made: only the bytes written into it are ever read.
     std::unique_ptr<char[]> m_buffer;
     std::size_t m_used = 0;

@@ -16,9 +16,9 @@ std::size_t RoundUpToPage(std::size_t size) {
     return (size + kPage - 1) / kPage * kPage;
 }
 
-// Room for the unfinished line before a chunk read ahead: a line up to this long is copied once
-// when the chunk after it arrives, a longer one as it grows.
-constexpr std::size_t kRoomBeforeChunk = 16 * kPage;
+// Room for the unfinished line a chunk may end in, so lines of usual length never make the buffer
+// grow.
+constexpr std::size_t kRoomForUnfinishedLine = 16 * kPage;
 
 }  // namespace
 
@@ -47,10 +47,8 @@ BOOL CStdioFile::OpenStandardInput() {
     return Attach(sysfile::StandardInput(), false);
 }
 
-// Room for a chunk after the unfinished line a chunk may end in, so lines of usual length never
-// make a buffer grow.
 std::size_t CStdioFile::UsualCapacity() const {
-    return kRoomBeforeChunk + m_chunkSize + kLinePadding;
+    return kRoomForUnfinishedLine + m_chunkSize + kLinePadding;
 }
 
 BOOL CStdioFile::Attach(sysfile::Handle file, bool owned) {
@@ -61,35 +59,24 @@ BOOL CStdioFile::Attach(sysfile::Handle file, bool owned) {
     m_lastError = {};
     m_bytesRead = 0;
     if (!sysfile::InfoOf(file, m_opened)) {
+        // A file the system will not describe may be any file, the output named too: a regular
+        // file of unknown identity, which nothing may be written over. Only a handle that is no
+        // file at all is something else.
         m_opened = sysfile::Info{};
-        m_opened.kind = sysfile::Kind::Other;
+        m_opened.kind = sysfile::IsBadHandle(sysfile::LastError()) ? sysfile::Kind::Other
+                                                                   : sysfile::Kind::Regular;
     }
     m_buffer = PageBuffer(UsualCapacity());
     std::memset(m_buffer.data, 0, kLinePadding);
     m_begin = m_searched = m_end = 0;
+    m_startOffset = 0;
     if (m_opened.kind == sysfile::Kind::Regular) {
-        StartReadingAhead();
+        m_startOffset = std::max<std::int64_t>(0, sysfile::CurrentOffset(file));
     }
     return TRUE;
 }
 
-// A regular file is read on a thread of its own, from the start, a chunk ahead of the lines
-// handed out. Not a pipe or a device: a read there may wait for ever, and a thread waiting in one
-// could not be ended. Without a thread, the file is read as it is needed.
-void CStdioFile::StartReadingAhead() {
-    auto ahead = std::make_unique<BackgroundRead>();
-    if (!ahead->Running()) {
-        return;
-    }
-    m_ahead = std::move(ahead);
-    m_spare = PageBuffer(UsualCapacity());
-    m_ahead->Start(m_file, m_spare.data + kRoomBeforeChunk, m_chunkSize);
-}
-
 void CStdioFile::Close() {
-    // A read under way ends before its file and its buffer go.
-    m_ahead.reset();
-    m_spare = {};
     if (m_file != sysfile::kNoHandle && m_ownsFile) {
         sysfile::Close(m_file);
     }
@@ -100,14 +87,24 @@ void CStdioFile::Close() {
 }
 
 // A file another program cut short, rewrote or appended to while we read it would give a copy
-// that is neither the old log nor the new one.
-bool CStdioFile::ChangedSinceOpened() {
-    sysfile::Info now;
-    if (m_opened.kind != sysfile::Kind::Regular || !m_opened.identity.known ||
-        !sysfile::InfoOf(m_file, now)) {
-        return false;
+// that is neither the old log nor the new one, and so would reads that ended early (a network or
+// FUSE file system): at its end, a regular file must be as it was when opened, and every byte of
+// it read (from where a standard input given part-read began). The change time catches an edit
+// whose modification time was set back.
+BOOL CStdioFile::CheckWholeFileRead() {
+    if (m_opened.kind != sysfile::Kind::Regular || !m_opened.identity.known) {
+        return FALSE;
     }
-    return now.size != m_opened.size || now.modified != m_opened.modified;
+    sysfile::Info now;
+    if (!sysfile::InfoOf(m_file, now)) {
+        m_lastError = sysfile::LastError();
+        return Fail(Problem::System);
+    }
+    if (now.size != m_opened.size || now.modified != m_opened.modified ||
+        now.changed != m_opened.changed) {
+        return Fail(Problem::Changed);
+    }
+    return m_bytesRead != m_opened.size - m_startOffset ? Fail(Problem::SizeDiffers) : FALSE;
 }
 
 BOOL CStdioFile::Fail(Problem problem) {
@@ -134,100 +131,82 @@ void CStdioFile::MakeRoom(std::size_t extra) {
     std::size_t needed = RoundUpToPage(m_end - m_begin) + extra + kLinePadding;
     if (m_buffer.capacity < needed) {
         // Doubling, so a long line is moved a few times, not once per chunk.
-        Grow(std::max(needed, 2 * m_buffer.capacity));
+        Reallocate(std::max(needed, 2 * m_buffer.capacity));
+    } else if (m_buffer.capacity > UsualCapacity() && needed <= UsualCapacity()) {
+        // A buffer a long line grew is let go once the line is handed out.
+        Reallocate(UsualCapacity());
     }
     MoveUnreturnedBeforePage();
+}
+
+void CStdioFile::Reallocate(std::size_t capacity) {
+    PageBuffer replacement(capacity);
+    std::size_t pending = m_end - m_begin;
+    std::memcpy(replacement.data, m_buffer.data + m_begin, pending);
+    m_searched -= m_begin;
+    m_begin = 0;
+    m_end = pending;
+    m_buffer = std::move(replacement);
 }
 
 // Reads the next chunk after the bytes not yet returned; false, with the system's error, when
 // the read failed.
 bool CStdioFile::ReadMore() {
-    // With a thread, a read is always under way until the end or a failure.
-    long got = m_ahead ? TakeChunkReadAhead() : ReadChunkInPlace();
+    MakeRoom(m_chunkSize);
+    long got = sysfile::ReadSome(m_file, m_buffer.data + m_end, m_chunkSize);
     if (got < 0) {
+        m_lastError = sysfile::LastError();
         return false;
     }
     m_end += static_cast<std::size_t>(got);
     std::memset(m_buffer.data + m_end, 0, kLinePadding);
     m_bytesRead += got;
     m_atEnd = got == 0;
-    if (m_ahead && !m_atEnd) {
-        m_ahead->Start(m_file, m_spare.data + kRoomBeforeChunk, m_chunkSize);
-    }
     return true;
 }
 
-long CStdioFile::ReadChunkInPlace() {
-    MakeRoom(m_chunkSize);
-    long got = sysfile::ReadSome(m_file, m_buffer.data + m_end, m_chunkSize);
-    if (got < 0) {
-        m_lastError = sysfile::LastError();
+bool CStdioFile::LineFeedAfterSearched(Search search, std::size_t& lineFeed) const {
+    if (search == Search::FirstLineFeed) {
+        const char* from = m_buffer.data + m_searched;
+        const void* found = std::memchr(from, '\n', m_end - m_searched);
+        if (found == nullptr) {
+            return false;
+        }
+        lineFeed = static_cast<std::size_t>(static_cast<const char*>(found) - m_buffer.data);
+        return true;
     }
-    return got;
+    for (std::size_t at = m_end; at > m_searched; --at) {
+        if (m_buffer.data[at - 1] == '\n') {
+            lineFeed = at - 1;
+            return true;
+        }
+    }
+    return false;
 }
 
-// The chunk read ahead lies in the spare buffer after room for the unfinished line: the line is
-// copied into that room and the buffers change places. A longer line takes a copy of the chunk
-// instead.
-long CStdioFile::TakeChunkReadAhead() {
-    sysfile::Error error;
-    long got = m_ahead->Finish(error);
-    if (got < 0) {
-        m_lastError = error;
+// The one refill loop of both readers: searches what is read and not yet searched, and reads
+// more until a line feed turns up, the input ends or reading fails.
+CStdioFile::Found CStdioFile::FindLineEnd(Search search, std::size_t& lineFeed) {
+    for (;;) {
+        if (LineFeedAfterSearched(search, lineFeed)) {
+            return Found::LineFeed;
+        }
+        m_searched = m_end;
+        // Memory stays bounded by the longest line: a file of one endless line (a device, a
+        // binary file by mistake) stops here instead of filling it. (One byte more than the
+        // longest line may be its CR.)
+        if (m_end - m_begin > kMaxLineLength + 1) {
+            Fail(Problem::LineTooLong);
+            return Found::Failed;
+        }
+        if (m_atEnd) {
+            return Found::AtEnd;
+        }
+        if (!ReadMore()) {
+            Fail(Problem::System);
+            return Found::Failed;
+        }
     }
-    if (got <= 0) {
-        return got;
-    }
-    const char* chunk = m_spare.data + kRoomBeforeChunk;
-    std::size_t pending = m_end - m_begin;
-    if (pending > kRoomBeforeChunk) {
-        MakeRoom(static_cast<std::size_t>(got));
-        std::memcpy(m_buffer.data + m_end, chunk, static_cast<std::size_t>(got));
-        return got;
-    }
-    std::size_t begin = kRoomBeforeChunk - pending;
-    std::memcpy(m_spare.data + begin, m_buffer.data + m_begin, pending);
-    m_searched = m_searched - m_begin + begin;
-    m_begin = begin;
-    m_end = kRoomBeforeChunk;
-    std::swap(m_buffer, m_spare);
-    if (m_spare.capacity > UsualCapacity()) {
-        // A buffer a long line grew is let go, not kept beside the next one.
-        m_spare = PageBuffer(UsualCapacity());
-    }
-    return got;
-}
-
-void CStdioFile::Grow(std::size_t capacity) {
-    PageBuffer grown(capacity);
-    std::memcpy(grown.data + m_begin, m_buffer.data + m_begin, m_end - m_begin);
-    m_buffer = std::move(grown);
-}
-
-// Every byte read so far has been searched: reads more unless the line is already too long or
-// the input is at its end.
-CStdioFile::Refill CStdioFile::RefillAfterSearch() {
-    m_searched = m_end;
-    // Memory stays bounded by the longest line: a file of one endless line (a device, a binary
-    // file by mistake) stops here instead of filling it. (One byte more than the longest line
-    // may be its CR.)
-    if (m_end - m_begin > kMaxLineLength + 1) {
-        Fail(Problem::LineTooLong);
-        return Refill::Failed;
-    }
-    if (m_atEnd) {
-        return Refill::AtEnd;
-    }
-    if (!ReadMore()) {
-        Fail(Problem::System);
-        return Refill::Failed;
-    }
-    return Refill::Again;
-}
-
-// The end of the input, every line handed out: FALSE, and a failure if the file changed.
-BOOL CStdioFile::NothingLeft() {
-    return ChangedSinceOpened() ? Fail(Problem::Changed) : FALSE;
 }
 
 BOOL CStdioFile::TakeLine(std::size_t end, std::size_t next, LineView& line) {
@@ -244,22 +223,18 @@ BOOL CStdioFile::ReadLine(LineView& line) {
     if (m_file == sysfile::kNoHandle || ReadFailed()) {
         return FALSE;
     }
-    for (;;) {
-        const char* from = m_buffer.data + m_searched;
-        if (const void* found = std::memchr(from, '\n', m_end - m_searched)) {
-            std::size_t lineFeed =
-                static_cast<std::size_t>(static_cast<const char*>(found) - m_buffer.data);
+    std::size_t lineFeed = 0;
+    switch (FindLineEnd(Search::FirstLineFeed, lineFeed)) {
+        case Found::LineFeed: {
             bool crBefore = lineFeed > m_begin && m_buffer.data[lineFeed - 1] == '\r';
             return TakeLine(crBefore ? lineFeed - 1 : lineFeed, lineFeed + 1, line);
         }
-        Refill refill = RefillAfterSearch();
-        if (refill == Refill::Failed) {
-            return FALSE;
-        }
-        if (refill == Refill::AtEnd) {
-            return m_end > m_begin ? TakeLine(m_end, m_end, line) : NothingLeft();
-        }
+        case Found::AtEnd:
+            return m_end > m_begin ? TakeLine(m_end, m_end, line) : CheckWholeFileRead();
+        case Found::Failed:
+            break;
     }
+    return FALSE;
 }
 
 BOOL CStdioFile::TakeLines(std::size_t end, LineBlock& block) {
@@ -286,21 +261,16 @@ BOOL CStdioFile::ReadLines(LineBlock& block) {
     if (m_file == sysfile::kNoHandle || ReadFailed()) {
         return FALSE;
     }
-    for (;;) {
-        // The last LF of what is read: all lines up to it are whole.
-        for (std::size_t at = m_end; at > m_searched; --at) {
-            if (m_buffer.data[at - 1] == '\n') {
-                return TakeLines(at, block);
-            }
-        }
-        Refill refill = RefillAfterSearch();
-        if (refill == Refill::Failed) {
-            return FALSE;
-        }
-        if (refill == Refill::AtEnd) {
-            return m_end > m_begin ? TakeLines(m_end, block) : NothingLeft();
-        }
+    std::size_t lineFeed = 0;
+    switch (FindLineEnd(Search::LastLineFeed, lineFeed)) {
+        case Found::LineFeed:
+            return TakeLines(lineFeed + 1, block);
+        case Found::AtEnd:
+            return m_end > m_begin ? TakeLines(m_end, block) : CheckWholeFileRead();
+        case Found::Failed:
+            break;
     }
+    return FALSE;
 }
 
 BOOL CStdioFile::ReadString(CString& line) {

@@ -5,7 +5,6 @@
 #include <memory>
 #include <string>
 
-#include "platform/files/BackgroundRead.h"
 #include "platform/files/CString.h"
 #include "platform/files/SystemFile.h"
 #include "platform/files/Types.h"
@@ -27,12 +26,14 @@ constexpr std::size_t kLinePadding = 32;
 
 // A line ends at LF; one CR directly before the LF goes with it. A last line without LF is still
 // a line, and an empty line is a line. NUL, 0x1A and bytes above 0x7F are ordinary characters.
-// A line may be up to kMaxLineLength bytes: one line in memory, never the whole file. A regular
-// file is read a chunk ahead, on a thread of its own, while the lines before are worked on.
+// A line may be up to kMaxLineLength bytes: one line in memory, never the whole file. The file is
+// read in one pass, a chunk at a time, into one buffer, on the caller's thread.
 class CStdioFile {
   public:
     enum OpenFlags : unsigned { modeRead = 0 };
-    static constexpr std::size_t kDefaultChunkSize = 256 * 1024;
+    // Chosen by measurement (bench/run-benchmarks.sh's read-size sweep): the build may set
+    // another with HALVRIN_READ_KIB.
+    static constexpr std::size_t kDefaultChunkSize = HALVRIN_READ_KIB * std::size_t{1024};
     static constexpr std::size_t kMaxLineLength = 64u << 20;
 
     // Why reading stopped short of the file's end.
@@ -40,7 +41,8 @@ class CStdioFile {
         None,
         System,       // the system's read failed: LastError() says why
         LineTooLong,  // a line longer than kMaxLineLength
-        Changed,      // the file's size or time changed while it was read
+        Changed,      // the file's size or times changed while it was read
+        SizeDiffers,  // the reads gave more or fewer bytes than the file has
     };
 
     // `chunkSize`: how much one read from the file takes; small sizes let tests put line ends
@@ -76,22 +78,21 @@ class CStdioFile {
     std::int64_t BytesRead() const { return m_bytesRead; }
 
   private:
-    // What follows a search that found no line end in the bytes read so far.
-    enum class Refill { Again, AtEnd, Failed };
+    // Which line end a search looks for: the next line's, or the last whole line's.
+    enum class Search { FirstLineFeed, LastLineFeed };
+    // How a search ended: a line feed found, the input at its end, or reading failed.
+    enum class Found { LineFeed, AtEnd, Failed };
 
+    Found FindLineEnd(Search search, std::size_t& lineFeed);
+    bool LineFeedAfterSearched(Search search, std::size_t& lineFeed) const;
     bool ReadMore();
-    long ReadChunkInPlace();
-    long TakeChunkReadAhead();
     void MoveUnreturnedBeforePage();
     void MakeRoom(std::size_t extra);
-    void Grow(std::size_t capacity);
-    void StartReadingAhead();
+    void Reallocate(std::size_t capacity);
     std::size_t UsualCapacity() const;
-    Refill RefillAfterSearch();
-    BOOL NothingLeft();
     BOOL Fail(Problem problem);
     BOOL Attach(sysfile::Handle file, bool owned);
-    bool ChangedSinceOpened();
+    BOOL CheckWholeFileRead();
     BOOL TakeLine(std::size_t end, std::size_t next, LineView& line);
     BOOL TakeLines(std::size_t end, LineBlock& block);
 
@@ -103,6 +104,7 @@ class CStdioFile {
     sysfile::Error m_lastError;
     sysfile::Info m_opened;
     std::int64_t m_bytesRead = 0;
+    std::int64_t m_startOffset = 0;  // where reading began: not 0 for a part-read standard input
     // `capacity` bytes from `data`, a page boundary inside `storage`: the system copies a read
     // into whole pages fastest.
     struct PageBuffer {
@@ -116,10 +118,6 @@ class CStdioFile {
     // Bytes [m_begin, m_end) are read and not yet returned; [m_begin, m_searched) hold no LF.
     // kLinePadding zero bytes follow m_end; nothing past them is ever read.
     PageBuffer m_buffer;
-    // A regular file's next chunk is read ahead into the spare buffer, after room for the
-    // unfinished line; the two buffers then change places.
-    std::unique_ptr<BackgroundRead> m_ahead;
-    PageBuffer m_spare;
     std::size_t m_begin = 0;
     std::size_t m_searched = 0;
     std::size_t m_end = 0;

@@ -103,6 +103,10 @@ bool IsAlreadyThere(Error error) {
     return error.code == ERROR_FILE_EXISTS || error.code == ERROR_ALREADY_EXISTS;
 }
 
+bool IsBadHandle(Error error) {
+    return error.code == ERROR_INVALID_HANDLE;
+}
+
 Error IsADirectoryError() {
     return {kIsADirectory};
 }
@@ -221,7 +225,15 @@ bool MayWrite(const std::string& path) {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) == 0;
 }
 
-void CopyPermissions(Handle /*file*/, const Info& /*like*/) {}
+void SetFinalPermissions(Handle /*file*/, const Info& /*replaced*/) {}
+
+bool Sync(Handle file) {
+    return FlushFileBuffers(file) != FALSE;
+}
+
+bool SyncFolderOf(const std::string& /*path*/) {
+    return true;
+}
 
 std::string FollowLinks(const std::string& path) {
     return path;
@@ -269,6 +281,12 @@ void FillInfo(const struct stat& status, Info& info) {
     const struct timespec& modified = status.st_mtim;
 #endif
     info.modified = static_cast<std::int64_t>(modified.tv_sec) * 1000000000 + modified.tv_nsec;
+#ifdef __APPLE__
+    const struct timespec& changed = status.st_ctimespec;
+#else
+    const struct timespec& changed = status.st_ctim;
+#endif
+    info.changed = static_cast<std::int64_t>(changed.tv_sec) * 1000000000 + changed.tv_nsec;
     info.permissions = static_cast<unsigned>(status.st_mode & 07777);
 }
 
@@ -292,6 +310,10 @@ bool IsAlreadyThere(Error error) {
     return error.code == EEXIST;
 }
 
+bool IsBadHandle(Error error) {
+    return error.code == EBADF;
+}
+
 Error IsADirectoryError() {
     return {EISDIR};
 }
@@ -313,7 +335,9 @@ Handle OpenExistingForWriting(const std::string& path) {
 }
 
 Handle CreateNew(const std::string& path) {
-    return open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    // Owner-only until complete: a private log's replacement is never readable by others, not
+    // even for a moment. SetFinalPermissions widens it.
+    return open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
 }
 
 Handle StandardInput() {
@@ -381,10 +405,43 @@ bool MayWrite(const std::string& path) {
     return access(path.c_str(), W_OK) == 0;
 }
 
-void CopyPermissions(Handle file, const Info& like) {
-    if (like.kind == Kind::Regular) {
-        fchmod(file, static_cast<mode_t>(like.permissions));
+// A failure leaves the file owner-only, which loses nothing: it is not reported.
+void SetFinalPermissions(Handle file, const Info& replaced) {
+    mode_t mode;
+    if (replaced.kind == Kind::Regular) {
+        mode = static_cast<mode_t>(replaced.permissions);
+    } else {
+        // The umask can only be read by setting it; the process has one thread.
+        mode_t mask = umask(0);
+        umask(mask);
+        mode = 0666 & ~mask;
     }
+    fchmod(file, mode);
+}
+
+bool Sync(Handle file) {
+#ifdef __APPLE__
+    return fsync(file) == 0;
+#else
+    return fdatasync(file) == 0;
+#endif
+}
+
+bool SyncFolderOf(const std::string& path) {
+    std::size_t slash = path.rfind('/');
+    std::string folder = slash == std::string::npos ? "."
+                         : slash == 0               ? "/"
+                                                    : path.substr(0, slash);
+    int handle = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (handle < 0) {
+        return false;
+    }
+    // Some file systems cannot sync a folder, and say so: nothing more can be done there.
+    bool synced = fsync(handle) == 0 || errno == EINVAL || errno == ENOTSUP;
+    int error = errno;
+    close(handle);
+    errno = error;
+    return synced;
 }
 
 std::string FollowLinks(const std::string& path) {

@@ -27,6 +27,8 @@ std::string Describe(Error error);
 bool IsNotFound(Error error);
 // Something of that name exists already.
 bool IsAlreadyThere(Error error);
+// The handle is not an open file at all (a standard stream the process was started without).
+bool IsBadHandle(Error error);
 // The errors our own checks report, worded as the system words them.
 Error IsADirectoryError();
 Error NoSpaceError();
@@ -52,7 +54,10 @@ struct Info {
     Identity identity;  // for regular files, when the system tells
     std::int64_t size = 0;
     std::int64_t modified = 0;  // in the system's own units: only compared
-    unsigned permissions = 0;   // POSIX mode bits; 0 on Windows
+    // When the file's bytes or attributes last changed, which no program can set back (POSIX's
+    // change time; 0 on Windows). Only compared.
+    std::int64_t changed = 0;
+    unsigned permissions = 0;  // POSIX mode bits; 0 on Windows
 };
 
 // Whether two files may be one: a pipe or a device is never the same as a regular file, but two
@@ -63,8 +68,8 @@ bool MayBeTheSameFile(const Info& a, const Info& b);
 Handle OpenForReading(const std::string& path);
 // Opens an existing file, device or pipe for writing, without creating or truncating it.
 Handle OpenExistingForWriting(const std::string& path);
-// Creates `path`, failing when anything of that name exists. On Windows others may read it but
-// not write it, and it may be deleted while open.
+// Creates `path`, failing when anything of that name exists, readable and writable by its owner
+// alone (POSIX). On Windows others may read it but not write it, and it may be deleted while open.
 Handle CreateNew(const std::string& path);
 Handle StandardInput();
 Handle StandardOutput();
@@ -82,8 +87,15 @@ bool InfoOf(Handle file, Info& info);
 bool InfoOfPath(const std::string& path, Info& info);
 // True when this process may write the existing file `path`.
 bool MayWrite(const std::string& path);
-// Gives `file` the permission bits of `like` (POSIX; nothing on Windows).
-void CopyPermissions(Handle file, const Info& like);
+// Gives a file made to replace `replaced` its permission bits, or, when there was none, the
+// mode a newly created file gets (0666 less the umask). POSIX; nothing on Windows.
+void SetFinalPermissions(Handle file, const Info& replaced);
+// Writes the file's bytes through to the disk: fdatasync, or FlushFileBuffers on Windows.
+bool Sync(Handle file);
+// Writes through the folder that holds `path`, so a name just given in it survives a power cut
+// (POSIX; Windows writes a replacing move through as it makes it). True where a file system
+// cannot sync a folder.
+bool SyncFolderOf(const std::string& path);
 
 // The file a name finally leads to: `path` itself, or where its chain of symbolic links ends.
 std::string FollowLinks(const std::string& path);

@@ -149,7 +149,8 @@ check_manual() {
 check_sums() {
     local sums=$packages/SHA256SUMS
     [ -f "$sums" ] || { problem "no $sums"; return; }
-    listed "$sums" "$(printf '%s\n' "$deb_name" "$zip_name" | LC_ALL=C sort)" "$(awk '{print $2}' "$sums")"
+    listed "$sums" "$(printf '%s\n' "$deb_name" "$zip_name" | LC_ALL=C sort)" \
+        "$(awk '{print $2}' "$sums")"
     local report
     report=$(cd "$packages" && sha256sum --strict -c SHA256SUMS 2>&1) ||
         problem "sha256sum -c SHA256SUMS says:"$'\n'"$report"

@@ -319,6 +319,73 @@ TEST_P(StartFailure, TellsWhichFileFailedAndLosesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(Files, StartFailure, testing::ValuesIn(kFailureCases), RowName());
 
+struct OwnedBoxes {
+    HWND owner;
+    int found;
+};
+
+BOOL CALLBACK CountOwnedBox(HWND window, LPARAM context) {
+    auto* boxes = reinterpret_cast<OwnedBoxes*>(context);
+    if (IsWindowVisible(window) && GetWindow(window, GW_OWNER) == boxes->owner &&
+        ClassName(window) == L"#32770") {
+        ++boxes->found;
+    }
+    return TRUE;
+}
+
+// The message boxes the main dialog owns that are on the screen now.
+int MessageBoxesShown(const AppDriver& app) {
+    OwnedBoxes boxes{app.MainDialog(), 0};
+    EnumThreadWindows(app.ThreadId(), &CountOwnedBox, reinterpret_cast<LPARAM>(&boxes));
+    return boxes.found;
+}
+
+// What a user does while the run holds the dialog: the run is synchronous, so the input waits in
+// the queue until the message box's own loop takes it.
+struct DuringRunCase {
+    const char* name;
+    void (*act)(AppDriver& app);
+};
+void PrintTo(const DuringRunCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
+const DuringRunCase kDuringRunCases[] = {
+    {"a second Start",
+     [](AppDriver& app) {
+         PostMessageW(app.MainDialog(), WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+     }},
+    {"Enter pressed on the keyboard",
+     [](AppDriver&) {
+         INPUT keys[2] = {};
+         keys[0].type = keys[1].type = INPUT_KEYBOARD;
+         keys[0].ki.wVk = keys[1].ki.wVk = VK_RETURN;
+         keys[1].ki.dwFlags = KEYEVENTF_KEYUP;
+         SendInput(2, keys, sizeof(INPUT));
+     }},
+};
+
+class DuringTheRun : public testing::TestWithParam<DuringRunCase> {};
+
+// One Start converts once, and its result stays up until it is read and confirmed.
+TEST_P(DuringTheRun, InputNeitherRunsAgainNorDismissesTheResult) {
+    Folder folder(true);
+    std::string log = ReadBytes(folder.Input());
+    AppDriver app(folder.dir.Path().string());
+    ASSERT_NE(app.WaitForMainDialog(), nullptr) << app.State();
+    Click(app.MainDialog(), IDOK);
+    GetParam().act(app);
+    HWND box = app.WaitForOwnedDialog();
+    ASSERT_NE(box, nullptr) << "no message box";
+    // Long enough for queued input to reach the box and for a second run to show its own.
+    Sleep(1500);
+    EXPECT_TRUE(IsWindow(box)) << "the result was dismissed unread";
+    EXPECT_EQ(MessageBoxesShown(app), 1) << "a second run was started";
+    ExpectConvertedAndExited(app, folder, log);
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, DuringTheRun, testing::ValuesIn(kDuringRunCases), RowName());
+
 // A user may rename the program, in any script: its message boxes carry that name as it is.
 TEST(MainDialog, NamesItsMessageBoxesAfterItsFileName) {
     Folder folder(false);

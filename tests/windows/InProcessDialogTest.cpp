@@ -5,6 +5,10 @@
 
 #include <windows.h>
 
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,6 +19,30 @@
 #include "platform/windows/CProgressCtrl.h"
 #include "platform/windows/CWinApp.h"
 #include "res/resource.h"
+#include "tests/TestSupport.h"
+
+// While set, allocations of a size in [g_failFrom, g_failBelow) fail: memory running out at one
+// chosen step of a run.
+std::size_t g_failFrom = 0;
+std::size_t g_failBelow = 0;
+
+void* operator new(std::size_t size) {
+    if (size >= g_failFrom && size < g_failBelow) {
+        throw std::bad_alloc();
+    }
+    if (void* memory = HeapAlloc(GetProcessHeap(), 0, size > 0 ? size : 1)) {
+        return memory;
+    }
+    throw std::bad_alloc();
+}
+void operator delete(void* memory) noexcept {
+    if (memory != nullptr) {
+        HeapFree(GetProcessHeap(), 0, memory);
+    }
+}
+void operator delete(void* memory, std::size_t) noexcept {
+    operator delete(memory);
+}
 
 namespace {
 
@@ -186,6 +214,89 @@ TEST(DialogLayer, BindsItsControlsAfreshEachTimeItIsShown) {
     }
     g_bindingDialog = nullptr;
 }
+
+// ---------------------------------------------------------------- memory running out in a run
+
+std::wstring g_resultShown;
+
+// Presses Start with allocations failing, then, once a message box shows, reads and confirms it.
+void CALLBACK StartThenReadTheResult(HWND, UINT, UINT_PTR timer, DWORD) {
+    HWND dialog = g_dialog->GetSafeHwnd();
+    static bool started = false;
+    if (!started) {
+        started = true;
+        PostMessageW(GetDlgItem(dialog, IDOK), BM_CLICK, 0, 0);
+        return;
+    }
+    HWND box = GetLastActivePopup(dialog);
+    if (box == dialog || box == nullptr) {
+        return;
+    }
+    g_failFrom = g_failBelow = 0;
+    KillTimer(nullptr, timer);
+    started = false;
+    wchar_t text[256] = L"";
+    GetDlgItemTextW(box, 0xFFFF, text, 256);
+    g_resultShown = text;
+    PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+}
+
+struct MemoryCase {
+    const char* name;
+    std::size_t failFrom;
+    std::size_t failBelow;
+    const wchar_t* message;
+};
+void PrintTo(const MemoryCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
+// The input's buffer is the run's one allocation of a MiB or more; the output's, 256 KiB.
+const MemoryCase kMemoryCases[] = {
+    {"opening the input", 1u << 20, SIZE_MAX,
+     L"tavu2.adi could not be read. Apllication finished!"},
+    {"creating the output", 128u << 10, 1u << 20,
+     L"Tavu_to_Logger.adi could not be written. Apllication finished!"},
+};
+
+class MemoryRunningOut : public testing::TestWithParam<MemoryCase> {};
+
+// The run's failure is told in the dialog's own words, and nothing is left half made.
+TEST_P(MemoryRunningOut, IsToldAsTheFileThatFailed) {
+    TempDir dir;
+    const std::string log =
+        "<EOH>\r\n<STATION_CALLSIGN:5>OH1AA <TIME_ON:4>1200 <TIME_OFF:4>1300\r\n";
+    WriteBytes(dir / "tavu2.adi", log);
+    WriteBytes(dir / "Tavu_to_Logger.adi", "previous");
+    std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(dir.Path());
+
+    CHalvrinDlg dialog;
+    g_dialog = &dialog;
+    g_testApplication.m_pMainWnd = &dialog;
+    g_resultShown.clear();
+    g_failFrom = GetParam().failFrom;
+    g_failBelow = GetParam().failBelow;
+    SetTimer(nullptr, 0, 50, &StartThenReadTheResult);
+    INT_PTR result = dialog.DoModal();
+    g_failFrom = g_failBelow = 0;
+    g_testApplication.m_pMainWnd = nullptr;
+    g_dialog = nullptr;
+    std::filesystem::current_path(before);
+
+    EXPECT_EQ(result, IDOK);
+    EXPECT_EQ(g_resultShown, GetParam().message);
+    EXPECT_EQ(ReadBytes(dir / "tavu2.adi"), log);
+    EXPECT_EQ(ReadBytes(dir / "Tavu_to_Logger.adi"), "previous");
+    std::size_t files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
+        (void)entry;
+        ++files;
+    }
+    EXPECT_EQ(files, 2u) << "a temporary file was left";
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, MemoryRunningOut, testing::ValuesIn(kMemoryCases), RowName());
 
 }  // namespace
 

@@ -2,9 +2,10 @@
 # tests/windows/converter-under-wine.sh WINDOWS_CONVERTER LOG
 # Run by testkit/wine/wine-run: halvrin-convert.exe driven from a Unix shell, as only a shell
 # can: stopped by Ctrl-C part-way (Wine passes SIGINT on as Ctrl-C), given standard handles
-# that lead to its own input, and given file names outside the ANSI code page, under the
-# Western (1252) and the Cyrillic (1251) code pages. Each row checks the exit status, the
-# message, the input's bytes, a previous output's bytes, and that no temporary file is left.
+# that lead to its own input, asked for help the Windows way, and given file names outside the
+# ANSI code page, under the Western (1252) and the Cyrillic (1251) code pages. Each row checks
+# the exit status, the message, the input's bytes, a previous output's bytes, and that no
+# temporary file is left.
 set -uo pipefail
 converter=$(realpath "$1") log=$(realpath "$2")
 [ -f "$converter" ] || { echo "$converter is not built"; exit 77; }
@@ -57,6 +58,28 @@ expect_error "halvrin-convert: stopped by Ctrl-C; 'Tavu_to_Logger.adi' is left a
 expect_previous_output
 expect_no_temporary_file
 
+# Wine's log of the calls the converter makes (+relay): the temporary file's handle is flushed
+# to the disk before the file is moved over the output, so no power cut can leave the output's
+# name on bytes that never reached the disk.
+row="written through before it takes its name"
+begin "$row"
+HALVRIN_WINEDEBUG=+relay "$HALVRIN_WINE_RUN" "$converter" --quiet tavu2.adi Tavu_to_Logger.adi \
+    2>relay.txt
+expect_status $? 0
+order=$(awk '
+    /Call KERNEL32\.CreateFileW\(.*halvrin-.*\.tmp/ { creating = 1; next }
+    creating && /Ret  KERNEL32\.CreateFileW\(/ {
+        sub(/.*retval=/, ""); split($0, words, " "); handle = words[1]; creating = 0; next
+    }
+    handle != "" && /Call KERNEL32\.FlushFileBuffers\(/ && index($0, "(" handle ")") { print "flushed" }
+    handle != "" && /Call KERNEL32\.CloseHandle\(/ && index($0, "(" handle ")") { print "closed" }
+    /Call KERNEL32\.MoveFileExW\(.*halvrin-.*\.tmp/ { print "moved" }
+' relay.txt | uniq | tr '\n' ' ')
+[ "$order" = "flushed closed moved " ] ||
+    fail "calls on the temporary file: '$order', expected 'flushed closed moved '"
+cmp -s Tavu_to_Logger.adi "$work/previous" && fail "the output was not replaced"
+expect_no_temporary_file
+
 row="standard input leads to the output"
 begin "$row"
 cp tavu2.adi input-before
@@ -73,6 +96,25 @@ cp tavu2.adi input-before
 expect_status $? 2
 expect_error "will not write standard output: it may be the input 'tavu2.adi'"
 expect_same tavu2.adi input-before
+
+row="/? asks for the help, as Windows programs are asked"
+begin "$row"
+"$HALVRIN_WINE_RUN" "$converter" '/?' >out.txt 2>err.txt
+expect_status $? 0
+first_line=$(head -n 1 out.txt | tr -d '\r')
+[ "$first_line" = "Usage: halvrin-convert [OPTION]... [INPUT [OUTPUT]]" ] ||
+    fail "it answered '$first_line' $(cat err.txt)"
+expect_previous_output
+
+# Wine gives a program run from a Unix terminal a console of its own; the terminal stays open,
+# so there is nothing to wait for.
+row="on a Unix terminal it never asks for Enter"
+begin "$row"
+timeout 60 script -qec "$(printf '%q ' "$HALVRIN_WINE_RUN" "$converter")" /dev/null \
+    </dev/null >screen.txt 2>&1
+expect_status $? 0
+grep -q 'record' screen.txt || fail "no summary on the terminal: $(cat screen.txt)"
+! grep -q 'Press Enter' screen.txt || fail "it asked for Enter"
 
 # Names as typed, whatever the ANSI code page: each is read and written, and a look-alike name
 # that the code page's best-fit mapping would pick instead is left alone.
