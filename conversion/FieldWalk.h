@@ -189,12 +189,17 @@ class FieldsFound {
         return m_begin + std::max(m_scan.timeOn.End(), m_scan.timeOff.End());
     }
 
-    // The fields of a stretch that starts at `from`, when no time was found before it.
-    void NoteStretch(const char* from, const RuleFieldsAt& stretch) {
+    // The times of a stretch that starts at `from`, when no time was found before it.
+    void NoteStretchTimes(const char* from, const RuleFieldsAt& stretch) {
         int base = static_cast<int>(from - m_begin);
         m_scan.timeOn = Moved(stretch.timeOn, base);
         m_scan.timeOff = Moved(stretch.timeOff, base);
         m_foundOn = m_foundOff = true;
+    }
+
+    // The dates of a stretch that starts at `from`, unless others came before it.
+    void NoteStretchDates(const char* from, const RuleFieldsAt& stretch) {
+        int base = static_cast<int>(from - m_begin);
         if (m_qsoDate == kNoField) {
             m_qsoDate = stretch.qsoDate >= 0 ? stretch.qsoDate + base : stretch.qsoDate;
         }
@@ -274,10 +279,9 @@ class FieldsFound {
 // Walks on from `from`, after the times, to the date step's fields.
 void WalkToDates(const char* from, const char* end, FieldsFound& found);
 
-// After the walk to the times: when it found both, walks on from the later one for the date
-// step's fields while the record may have them.
-inline void FindDatesAfter(const char* end, FieldsFound& found) {
-    const char* from = found.TimesEnd();
+// After the walk to the times, which found both when `from`, the end of the later one, is not
+// null: walks on from there for the date step's fields while the record may have them.
+inline void FindDatesAfter(const char* from, const char* end, FieldsFound& found) {
     if (from != nullptr && found.WantsDatesAfter(from, end)) {
         WalkToDates(from, end, found);
     }

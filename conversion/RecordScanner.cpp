@@ -222,7 +222,8 @@ KeptNews NoteTimes(const char* begin, const char* end, Expected* expectedFirst,
     for (Expected* next = expectedFirst; next != expectedEnd; ++next) {
         if (next == stretchStart && times.NoneFound() && from + stretch.size <= end) {
             if (StretchAt(from, stretch)) {
-                times.NoteStretch(from, stretch.ruleFields);
+                times.NoteStretchTimes(from, stretch.ruleFields);
+                times.NoteStretchDates(from, stretch.ruleFields);
                 return news;
             }
             news.stretchMissed = true;
@@ -261,6 +262,31 @@ KeptNews NoteTimes(const char* begin, const char* end, Expected* expectedFirst,
     }
     return news;
 }
+// Where the stretch starts in a usual record of a log whose records look alike: the marker with a
+// one-digit length, each kept field before the stretch as kept (its name, a length of one or two
+// digits, none of the rule's), then the stretch's bytes. None when the record is not so: the
+// fields are then looked for one by one. Where it is so, that look would come to the same place
+// and change nothing it keeps.
+const char* UsualStretchStart(const char* begin, const char* end, const Expected* kept,
+                              const Stretch& stretch) {
+    const char* from = UsualMarkerValueEnd(begin);
+    if (from == nullptr || stretch.size == 0) {
+        return nullptr;
+    }
+    for (const Expected* field = kept; field != kept + stretch.firstField; ++field) {
+        KeptComparison same(from, *field);
+        const char* valueEnd = same.Covers(field->wholeSize, field->wholeBits)
+                                   ? from + field->valueEnd
+                               : same.Covers(field->nameSize, field->nameBits)
+                                   ? ShortLengthValueEnd(from + field->nameSize - 1)
+                                   : nullptr;
+        if (valueEnd == nullptr || valueEnd > end || field->name != kOtherName) {
+            return nullptr;
+        }
+        from = valueEnd;
+    }
+    return from + stretch.size <= end && StretchAt(from, stretch) ? from : nullptr;
+}
 }  // namespace
 
 RecordScan RecordScanner::Scan(const LineView& line) {
@@ -268,18 +294,33 @@ RecordScan RecordScanner::Scan(const LineView& line) {
     if (IsRecordLine(std::string_view(line.data, line.size))) {
         const char* end = line.data + line.size;
         FieldsFound found(line.data, scan);
-        KeptNews news = NoteTimes(line.data, end, m_expected.data(),
-                                  m_expected.data() + m_expected.size(), m_stretch, found);
-        FindDatesAfter(end, found);
+        if (const char* from = UsualStretchStart(line.data, end, m_expected.data(), m_stretch)) {
+            found.NoteStretchTimes(from, m_stretch.ruleFields);
+            // The usual record of a log without end dates has none after the times either: its
+            // dates need not be noted.
+            const char* timesEnd = from + m_stretch.size;
+            if (m_stretch.ruleFields.qsoDateOff != kNoField || MayHoldQsoDateOff(timesEnd, end)) {
+                found.NoteStretchDates(from, m_stretch.ruleFields);
+                FindDatesAfter(timesEnd, end, found);
+            }
+        } else {
+            LookFieldByField(line.data, end, found);
+            FindDatesAfter(found.TimesEnd(), end, found);
+        }
         found.Finish();
-        if (news.stretchMissed) {
-            m_stretchFrom = m_stretch.firstField + 1;
-        }
-        if (news.stretchMissed || news.keptAnew) {
-            MakeStretch();
-        }
     }
     return scan;
+}
+
+void RecordScanner::LookFieldByField(const char* begin, const char* end, FieldsFound& found) {
+    KeptNews news = NoteTimes(begin, end, m_expected.data(), m_expected.data() + m_expected.size(),
+                              m_stretch, found);
+    if (news.stretchMissed) {
+        m_stretchFrom = m_stretch.firstField + 1;
+    }
+    if (news.stretchMissed || news.keptAnew) {
+        MakeStretch();
+    }
 }
 
 void RecordScanner::MakeStretch() {

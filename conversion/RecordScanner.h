@@ -52,6 +52,9 @@ class RecordScanner {
     };
 
   private:
+    // The general scan: each field looked for as the kept bytes say, the kept bytes and the
+    // stretch made anew where the record differs.
+    void LookFieldByField(const char* begin, const char* end, fieldwalk::FieldsFound& found);
     void MakeStretch();
 
     std::array<ExpectedSpecifier, kFieldsKept> m_expected{};

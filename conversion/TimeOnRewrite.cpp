@@ -85,7 +85,7 @@ RecordScan ScanRuleFields(const char* begin, const char* end) {
     RecordScan scan;
     FieldsFound found(begin, scan);
     WalkFields(begin, end, [&](const Field& field) { return found.Note(field); });
-    FindDatesAfter(end, found);
+    FindDatesAfter(found.TimesEnd(), end, found);
     found.Finish();
     return scan;
 }
