@@ -173,6 +173,11 @@ if command -v valgrind >/dev/null; then
         "$work/small.adi" /dev/null 2>&1 | sed -n 's/.*refs: *//p' | tr -d ,)
     echo "instructions per record (callgrind, 100,000 records, start-up included):" \
         "$((instructions / 100000))"
+    for baseline in "${baselines[@]}"; do
+        instructions=$(valgrind --tool=callgrind --callgrind-out-file=/dev/null "$baseline" --quiet \
+            "$work/small.adi" /dev/null 2>&1 | sed -n 's/.*refs: *//p' | tr -d ,)
+        echo "  baseline $baseline: $((instructions / 100000))"
+    done
 fi
 
 echo "peak memory (largest resident set), by log size:"
