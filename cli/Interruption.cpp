@@ -159,6 +159,10 @@ void SetOutcomes(const std::string& beforeInPlace, const std::string& inPlace) {
     Prepare(g_inPlace, inPlace);
 }
 
+void EndStopsBeforeExit() {
+    temporaryoutput::HoldStopsForGood();
+}
+
 void SetProgressLineOpen(bool open) {
     g_progressLineOpen = open ? 1 : 0;
 }

@@ -18,6 +18,11 @@ void Remove();
 // is left as it was"; `inPlace` once it has, such as "; 'Tavu_to_Logger.adi' was already
 // written in full". A stop then still ends the process as stopped.
 void SetOutcomes(const std::string& beforeInPlace, const std::string& inPlace);
+// Called once the run is over and the process is about to end of itself: a stop already being
+// handled finishes first (it ends the process, as stopped, with its whole message); a later one
+// is not acted on. So the exit status and the message never disagree: on Windows the handler runs
+// on a thread of its own, and would otherwise race the program's own end.
+void EndStopsBeforeExit();
 // Whether a progress line is open on the terminal, to be ended first.
 void SetProgressLineOpen(bool open);
 

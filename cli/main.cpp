@@ -228,9 +228,12 @@ int Run(const std::vector<std::string>& arguments) {
         case CommandLine::Action::Usage:
             Say(command.usageError + " (see --help)");
             return kBadUsage;
-        default:
+        default: {
             interruption::Install();
-            return Convert(command);
+            int exitCode = Convert(command);
+            interruption::EndStopsBeforeExit();
+            return exitCode;
+        }
     }
 }
 

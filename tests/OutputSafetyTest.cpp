@@ -107,6 +107,10 @@ class Converter {
         Redirect(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, STDOUT_FILENO);
         Redirect(".stderr", O_WRONLY | O_CREAT | O_TRUNC, STDERR_FILENO);
         signal(SIGINT, launch.ignoreInterrupt ? SIG_IGN : SIG_DFL);
+        if (!launch.tracer.empty()) {
+            // A sanitized converter's leak check cannot run under a tracer, and would say so.
+            setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+        }
         rlimit fileSize{launch.fileSizeLimit, launch.fileSizeLimit};
         rlimit memory{launch.memoryLimit, launch.memoryLimit};
         setrlimit(RLIMIT_FSIZE, &fileSize);

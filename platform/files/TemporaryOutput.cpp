@@ -50,7 +50,9 @@ sigset_t g_before;
 
 }  // namespace
 
-StopsHeld::StopsHeld() {
+namespace {
+
+void HoldStops() {
 #ifdef _WIN32
     EnterCriticalSection(&g_steps.section);
 #else
@@ -63,6 +65,12 @@ StopsHeld::StopsHeld() {
 #endif
 }
 
+}  // namespace
+
+StopsHeld::StopsHeld() {
+    HoldStops();
+}
+
 // A stop that came meanwhile is handled here, with the state already telling what happened.
 StopsHeld::~StopsHeld() {
 #ifdef _WIN32
@@ -70,6 +78,10 @@ StopsHeld::~StopsHeld() {
 #else
     sigprocmask(SIG_SETMASK, &g_before, nullptr);
 #endif
+}
+
+void HoldStopsForGood() {
+    HoldStops();
 }
 
 void Set(const std::string& path) {

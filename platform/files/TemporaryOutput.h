@@ -20,6 +20,11 @@ class StopsHeld {
     StopsHeld& operator=(const StopsHeld&) = delete;
 };
 
+// As StopsHeld, for good: once the process is ending of itself, a stop being handled finishes
+// first (on Windows its handler runs on a thread of its own and ends the process), and a later
+// one is not acted on.
+void HoldStopsForGood();
+
 // Called once the temporary file exists; a name too long to keep is not kept.
 void Set(const std::string& path);
 // Called once the output has taken its own name: there is nothing left to remove.

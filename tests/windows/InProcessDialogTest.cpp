@@ -15,6 +15,7 @@
 
 #include "app/AboutDlg.h"
 #include "app/HalvrinDlg.h"
+#include "platform/files/CStdioFile.h"
 #include "platform/windows/CDialog.h"
 #include "platform/windows/CProgressCtrl.h"
 #include "platform/windows/CWinApp.h"
@@ -251,11 +252,14 @@ void PrintTo(const MemoryCase& row, std::ostream* out) {
     *out << row.name;
 }
 
-// The input's buffer is the run's one allocation of a MiB or more; the output's, 256 KiB.
+// The input's buffer (a read's worth and room for an unfinished line) is the run's one
+// allocation of a read's size or more; the output's buffer, 256 KiB, is smaller than a read.
+constexpr std::size_t kRead = CStdioFile::kDefaultChunkSize;
+static_assert(kRead > (256u << 10), "the rows tell the two buffers apart by their sizes");
+
 const MemoryCase kMemoryCases[] = {
-    {"opening the input", 1u << 20, SIZE_MAX,
-     L"tavu2.adi could not be read. Apllication finished!"},
-    {"creating the output", 128u << 10, 1u << 20,
+    {"opening the input", kRead, SIZE_MAX, L"tavu2.adi could not be read. Apllication finished!"},
+    {"creating the output", 128u << 10, kRead,
      L"Tavu_to_Logger.adi could not be written. Apllication finished!"},
 };
 

@@ -80,6 +80,57 @@ order=$(awk '
 cmp -s Tavu_to_Logger.adi "$work/previous" && fail "the output was not replaced"
 expect_no_temporary_file
 
+# The session's wineserver: it makes every file call of the session's programs, MoveFileExW's
+# rename among them.
+session_wineserver() {
+    local pid
+    for pid in $(pgrep wineserver); do
+        tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" &&
+            { echo "$pid"; return; }
+    done
+}
+
+# Ctrl-C while the temporary file is being moved over the output: the rename is paused on its
+# way back in the wineserver (strace's delay_exit), and the stop arrives once the output has its
+# new bytes. The converter must say it was written in full, never that it was left as it was, and
+# its message, when it has one, must be whole.
+row="stopped by Ctrl-C while the output takes its name"
+begin "$row"
+"$HALVRIN_WINE_RUN" "$converter" --quiet tavu2.adi expected.adi
+server=$(session_wineserver)
+if [ -z "$server" ] || ! command -v strace >/dev/null; then
+    fail "no wineserver of this session to trace, or no strace"
+else
+    strace -o /dev/null -p "$server" -e trace=rename,renameat,renameat2 \
+        -e inject=rename,renameat,renameat2:delay_exit=2000000 2>attach.txt &
+    tracer=$!
+    for _ in $(seq 500); do
+        grep -q attached attach.txt && break
+        sleep 0.02
+    done
+    "$HALVRIN_WINE_RUN" "$converter" --quiet tavu2.adi Tavu_to_Logger.adi 2>err.txt &
+    pid=$!
+    for _ in $(seq 500); do
+        cmp -s Tavu_to_Logger.adi "$work/previous" || break
+        sleep 0.02
+    done
+    kill -INT $pid
+    wait $pid
+    status=$?
+    kill $tracer 2>/dev/null
+    wait $tracer 2>/dev/null
+    # Wine hands Ctrl-C to a thread it makes through the same paused wineserver, so the run may
+    # end of itself first: then with 0 and not a word of a stop. Never "left as it was", and
+    # never a stop's message with a status that says the run went well.
+    if [ $status -eq 0 ]; then
+        [ ! -s err.txt ] || fail "exit status 0 with the message '$(cat err.txt)'"
+    else
+        expect_error "halvrin-convert: stopped by Ctrl-C; 'Tavu_to_Logger.adi' was already written in full"
+    fi
+    expect_same Tavu_to_Logger.adi expected.adi
+    expect_no_temporary_file
+fi
+
 row="standard input leads to the output"
 begin "$row"
 cp tavu2.adi input-before
