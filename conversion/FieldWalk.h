@@ -209,9 +209,11 @@ class FieldsFound {
     }
 
     // True when, the times found with the field that ends at `from`, the date step may need a
-    // field further on. (It asks nothing more of the usual record, which has no end date among
-    // the fields so far: a record that turns out to need no date step costs a walk at most.)
+    // field further on: not when a first date already found cannot be a date.
     bool WantsDatesAfter(const char* from, const char* end) const {
+        if (m_qsoDate == kNoDate || m_qsoDateOff == kNoDate) {
+            return false;
+        }
         return m_qsoDateOff == kNoField ? MayHoldQsoDateOff(from, end) : m_qsoDate == kNoField;
     }
 

@@ -262,6 +262,7 @@ KeptNews NoteTimes(const char* begin, const char* end, Expected* expectedFirst,
     }
     return news;
 }
+
 // Where the stretch starts in a usual record of a log whose records look alike: the marker with a
 // one-digit length, each kept field before the stretch as kept (its name, a length of one or two
 // digits, none of the rule's), then the stretch's bytes. None when the record is not so: the
