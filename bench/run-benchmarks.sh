@@ -5,10 +5,10 @@
 # which the commands take turns, quoted as ratios to the limit. Then: replacing an existing
 # output against cp doing the same, a control pair (one command measured twice, to show the
 # machine's noise), the block copy syncing its output as the converter does (the fair limit for
-# the cost of writing through to the disk), the read-size sweep, the scanner's portable path, both pinned to one
-# processor, the threads and processes the converter starts, instructions per record
-# (callgrind), and peak memory from 10k to 5M records. Wall and processor (user + system) time
-# are both measured.
+# the cost of writing through to the disk), the read-size sweep, the scanner's portable path,
+# both pinned to one processor, the threads and processes the converter starts, instructions per
+# record (callgrind), and peak memory from 10k to 5M records. Wall and processor (user + system)
+# time are both measured.
 #   ROUNDS=21 SLOW_ROUNDS=3   rounds for the fast commands and for the script tools
 #   READ_SIZES="256 1024 2048 4096"  other read sizes (KiB) built beside the default, 512
 #   BASELINE="PATH..."        other halvrin-converts to measure beside this one
@@ -70,7 +70,8 @@ run() {
         lines) "$tools/halvrin-block-copy" --lines "$log" "$out" ;;
         copy-sync) "$tools/halvrin-block-copy" --sync "$log" "$out" ;;
         convert | control) "$convert" --quiet "$log" "$out" ;;
-        pinned-copy) taskset -c 0 "$tools/halvrin-block-copy" "$log" "$out" ;;
+        # Synced as the converter's output is, so the pair differs only in the conversion.
+        pinned-copy) taskset -c 0 "$tools/halvrin-block-copy" --sync "$log" "$out" ;;
         pinned-convert) taskset -c 0 "$convert" --quiet "$log" "$out" ;;
         read* | portable) "${variants[$name]}" --quiet "$log" "$out" ;;
         baseline*) "${baselines[${name#baseline}]}" --quiet "$log" "$out" ;;
@@ -150,7 +151,7 @@ row "halvrin-convert again (control: the same command)" control
 row "halvrin-convert, against the block copy that syncs" convert copy-sync
 for size in "${read_sizes[@]}"; do row "halvrin-convert, reads of $size KiB" "read$size"; done
 row "halvrin-convert, the scanner's portable path (no SSE2)" portable
-row "pinned to processor 0: block copy" pinned-copy pinned-copy
+row "pinned to processor 0: block copy, synced" pinned-copy pinned-copy
 row "pinned to processor 0: halvrin-convert" pinned-convert pinned-copy
 for index in "${!baselines[@]}"; do row "baseline: ${baselines[$index]}" "baseline$index"; done
 for tool in mawk perl python sed; do
