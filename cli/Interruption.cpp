@@ -23,6 +23,9 @@ constexpr std::size_t kLongestText = 8192;
 char g_beforeInPlace[kLongestText] = "\n";
 char g_inPlace[kLongestText] = "\n";
 volatile std::sig_atomic_t g_progressLineOpen = 0;
+#ifndef _WIN32
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+#endif
 
 void Prepare(char (&outcome)[kLongestText], const std::string& text) {
     std::size_t length = text.size() < kLongestText - 2 ? text.size() : 0;
@@ -120,7 +123,7 @@ void HandleUnlessIgnored(int signal) {
     action.sa_handler = &OnStopSignal;
     // One stop at a time: a second waits while the first is handled.
     sigemptyset(&action.sa_mask);
-    for (int stop : {SIGINT, SIGTERM, SIGHUP}) {
+    for (int stop : kStopSignals) {
         sigaddset(&action.sa_mask, stop);
     }
     sigaction(signal, &action, nullptr);
@@ -134,7 +137,7 @@ void Install() {
 #ifdef _WIN32
     SetConsoleCtrlHandler(&OnConsoleEvent, TRUE);
 #else
-    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    for (int signal : kStopSignals) {
         HandleUnlessIgnored(signal);
     }
     std::signal(SIGXFSZ, SIG_IGN);
@@ -145,7 +148,7 @@ void Remove() {
 #ifdef _WIN32
     SetConsoleCtrlHandler(&OnConsoleEvent, FALSE);
 #else
-    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    for (int signal : kStopSignals) {
         struct sigaction current;
         if (sigaction(signal, nullptr, &current) == 0 && current.sa_handler == &OnStopSignal) {
             std::signal(signal, SIG_DFL);

@@ -20,7 +20,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -528,14 +527,13 @@ std::vector<std::string> Strace(std::vector<std::string> options,
 }
 
 std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        // strace's own notes on the paths it filters by are not calls.
-        if (line.find("Requested path") == std::string::npos) {
-            lines.push_back(line);
-        }
-    }
+    std::vector<std::string> lines = oracle::SplitLines(text);
+    // strace's own notes on the paths it filters by are not calls.
+    lines.erase(std::remove_if(lines.begin(), lines.end(),
+                               [](const std::string& line) {
+                                   return line.find("Requested path") != std::string::npos;
+                               }),
+                lines.end());
     return lines;
 }
 

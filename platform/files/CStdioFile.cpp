@@ -139,13 +139,16 @@ void CStdioFile::MakeRoom(std::size_t extra) {
     MoveUnreturnedBeforePage();
 }
 
+// The bytes not yet returned go straight to where MoveUnreturnedBeforePage would put them, so a
+// long line is copied once per growth, not twice.
 void CStdioFile::Reallocate(std::size_t capacity) {
     PageBuffer replacement(capacity);
     std::size_t pending = m_end - m_begin;
-    std::memcpy(replacement.data, m_buffer.data + m_begin, pending);
-    m_searched -= m_begin;
-    m_begin = 0;
-    m_end = pending;
+    std::size_t front = RoundUpToPage(pending) - pending;
+    std::memcpy(replacement.data + front, m_buffer.data + m_begin, pending);
+    m_searched = m_searched - m_begin + front;
+    m_begin = front;
+    m_end = front + pending;
     m_buffer = std::move(replacement);
 }
 

@@ -268,6 +268,10 @@ Kind KindOf(mode_t mode) {
     return Kind::Other;
 }
 
+std::int64_t Nanoseconds(const struct timespec& time) {
+    return static_cast<std::int64_t>(time.tv_sec) * 1000000000 + time.tv_nsec;
+}
+
 void FillInfo(const struct stat& status, Info& info) {
     info.kind = KindOf(status.st_mode);
     if (info.kind == Kind::Regular) {
@@ -276,17 +280,12 @@ void FillInfo(const struct stat& status, Info& info) {
     }
     info.size = static_cast<std::int64_t>(status.st_size);
 #ifdef __APPLE__
-    const struct timespec& modified = status.st_mtimespec;
+    info.modified = Nanoseconds(status.st_mtimespec);
+    info.changed = Nanoseconds(status.st_ctimespec);
 #else
-    const struct timespec& modified = status.st_mtim;
+    info.modified = Nanoseconds(status.st_mtim);
+    info.changed = Nanoseconds(status.st_ctim);
 #endif
-    info.modified = static_cast<std::int64_t>(modified.tv_sec) * 1000000000 + modified.tv_nsec;
-#ifdef __APPLE__
-    const struct timespec& changed = status.st_ctimespec;
-#else
-    const struct timespec& changed = status.st_ctim;
-#endif
-    info.changed = static_cast<std::int64_t>(changed.tv_sec) * 1000000000 + changed.tv_nsec;
     info.permissions = static_cast<unsigned>(status.st_mode & 07777);
 }
 

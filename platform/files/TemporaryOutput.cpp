@@ -48,10 +48,6 @@ struct Steps {
 sigset_t g_before;
 #endif
 
-}  // namespace
-
-namespace {
-
 void HoldStops() {
 #ifdef _WIN32
     EnterCriticalSection(&g_steps.section);
@@ -90,11 +86,10 @@ void Set(const std::string& path) {
 #else
     const std::string& name = path;
 #endif
+    SetState(kNone);
     if (name.size() >= kLongestName) {
-        SetState(kNone);
         return;
     }
-    SetState(kNone);
     for (std::size_t i = 0; i < name.size(); ++i) {
         g_name[i] = static_cast<NameChar>(name[i]);
     }
